@@ -1,0 +1,91 @@
+#include "app/input.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/viewer_state.h"
+
+namespace {
+
+constexpr unsigned char kEscape = 27;
+constexpr float kFStopStep = 0.1f;
+
+void StepFStop(float delta) {
+    if (lensSystem.SetFStop(lensSystem.fStop + delta)) lensSystem.ComputeExitPupil();
+}
+
+}  // namespace
+
+void Keyboard(unsigned char key, int, int) {
+    switch (key) {
+        case kEscape:
+            std::exit(0);
+        case 'r':
+            viewer.rayOrigin = Point(0.0f, 0.0f, lensSystem.imageZ);
+            break;
+        case 'd':
+            viewer.showRays = !viewer.showRays;
+            break;
+        case 'm':
+            viewer.traceMode = viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens
+                                                                      : TraceMode::Precise;
+            break;
+        case '=':
+            StepFStop(kFStopStep);
+            break;
+        case '-':
+            StepFStop(-kFStopStep);
+            break;
+        default:
+            break;
+    }
+    glutPostRedisplay();
+}
+
+void Mouse(int button, int state, int x, int y) {
+    // Only the three buttons have a held flag; wheel turns arrive as further buttons.
+    if (button >= 0 && button < 3) {
+        if (state == GLUT_DOWN) viewer.buttonHeld[button] = true;
+        if (state == GLUT_UP) viewer.buttonHeld[button] = false;
+    }
+    viewer.lastMouseX = x;
+    viewer.lastMouseY = y;
+    glutPostRedisplay();
+}
+
+void Motion(int x, int y) {
+    const float inv = 1.0f / viewer.scale;  // the zoom in force before this event
+    const int dx = viewer.lastMouseX - x;
+    const int dy = viewer.lastMouseY - y;
+
+    if (viewer.buttonHeld[GLUT_LEFT_BUTTON]) {
+        viewer.panX += 2.0f * static_cast<float>(dx) * inv;
+        viewer.panY += 2.0f * static_cast<float>(dy) * inv;
+    }
+    if (viewer.buttonHeld[GLUT_MIDDLE_BUTTON]) {
+        const float d = 4.0f * static_cast<float>(dx) * inv;
+        if (lensSystem.Focus(viewer.focusDistance + d)) {
+            viewer.focusDistance += d;
+            viewer.rayOrigin.z = lensSystem.imageZ;
+        }
+        viewer.rayOrigin.y += static_cast<float>(dy) * inv;
+    }
+    if (viewer.buttonHeld[GLUT_RIGHT_BUTTON]) {
+        const float candidate = viewer.scale + 3.0f * static_cast<float>(x - viewer.lastMouseX) /
+                                                   static_cast<float>(viewer.windowWidth);
+        // A window of zero width gives no finite step; the zoom then stays.
+        if (std::isfinite(candidate) && candidate >= 1.0f) viewer.scale = candidate;
+    }
+
+    viewer.lastMouseX = x;
+    viewer.lastMouseY = y;
+    glutPostRedisplay();
+}
+
+void Reshape(int width, int height) {
+    viewer.windowWidth = width;
+    viewer.windowHeight = height;
+    glViewport(0, 0, width, height);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The GLUT input callbacks. Each changes the viewer state or the lens and asks for a frame
+// (Reshape leaves that to GLUT); none draws.
+
+// Keys: Escape quits; r snaps the ray origin to the axis; d shows or hides the rays; m switches
+// the trace mode; = and - step the f-number by 0.1. Letters are case-sensitive.
+void Keyboard(unsigned char key, int x, int y);
+
+// Records which of the left, middle and right buttons are held, and the pointer position.
+void Mouse(int button, int state, int x, int y);
+
+// Drags: left pans, middle refocuses (horizontal) and moves the ray origin (vertical), right
+// zooms. Several held buttons all apply, in that order.
+void Motion(int x, int y);
+
+// Takes the new window size and fits the GL viewport to it.
+void Reshape(int width, int height);

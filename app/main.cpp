@@ -1,0 +1,49 @@
+// kavoptic: an interactive viewer of camera lenses.
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "app/viewer_state.h"
+
+namespace {
+
+const char* const kBanner =
+    "---------------------------------------------\n"
+    "A simple realistic camera lens raytracer.\n"
+    "kavoptic: exact and thick-lens ray tracing of photographic lenses.\n"
+    "\n"
+    "[Key controls]\n"
+    "r: snap the ray origin to the axial point\n"
+    "d: toggle display of traced rays\n"
+    "m: toggle between exact and thick lens trace\n"
+    "=: increase fstop\n"
+    "-: decrease fstop\n"
+    "\n[Mouse controls]\n"
+    "left:   translate OpenGL camera in x and y\n"
+    "middle: left-right changes camera focus\n"
+    "        up-down moves point on image plane\n"
+    "right:  zoom to scale size of camera lens (x)\n"
+    "---------------------------------------------\n\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("Usage: kavoptic <lens file>\n", stdout);
+        return -1;
+    }
+    std::fputs(kBanner, stdout);
+
+    if (!lensSystem.Load(argv[1])) {
+        std::printf("Cannot open the lens file: %s.\n", argv[1]);
+        return -1;
+    }
+    if (!PrepareViewer()) return -1;
+
+    OpenViewerWindow(argc, argv);
+    std::fflush(stdout);  // the banner is in the log before the first frame
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Readies the loaded lens for viewing: the initial zoom, exit pupil, cardinal points, smallest
+// f-number and focus at the viewer's focus distance, then the ray origin on the image plane.
+// On failure prints the reason to standard output and returns false.
+bool PrepareViewer();
+
+// Opens the 770 by 480 window "kavoptic", registers the callbacks and sets the GL state the
+// frames start from. argc and argv go to glutInit.
+void OpenViewerWindow(int& argc, char** argv);

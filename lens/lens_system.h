@@ -1,0 +1,101 @@
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "geometry/point.h"
+#include "geometry/ray.h"
+#include "lens/lens_element.h"
+#include "trace/ray_path.h"
+
+// The lens: its elements and the first-order quantities derived from them. After loading,
+// `elements` runs from the image side (rearmost surface) to the object side (front surface at
+// z = 0). Operations that reverse the list or switch elements off restore both before they
+// return. All positions are absolute z in mm.
+struct LensSystem {
+    std::vector<LensElement> elements;
+    float frontFocalZ = 0.0f;      // F
+    float rearFocalZ = 0.0f;       // F'
+    float frontPrincipalZ = 0.0f;  // P
+    float rearPrincipalZ = 0.0f;   // P'
+    Point exitPupil;               // upper rim: y is the (signed) radius, z the position
+    float fStop = 1.0f;
+    float maxFStop = 0.0f;
+    float minFStop = 0.0f;
+    float imageZ = 0.0f;
+    float objectDistance = 100000.0f;
+
+    // --- The element list -------------------------------------------------------------------
+
+    // Reads a lens description file into `elements` (positions accumulated, stop flagged, list
+    // reversed to run from the image side). Returns false when the file cannot be opened
+    // (elements untouched), when a row is four zeros (rows read so far kept, in file order),
+    // or when fewer than 5 rows were read. Derived fields are not touched.
+    bool Load(const char* path);
+
+    // Reverses the list and reassigns every refractiveIndex for the new direction of travel.
+    void Reverse();
+
+    // The first element flagged as the stop, or nullptr when there is none.
+    LensElement* ApertureStop();
+    const LensElement* ApertureStop() const;
+
+    // The largest aperture of all elements, the stop included; 0 for an empty list.
+    float MaxAperture() const;
+
+    // --- Exact tracing ------------------------------------------------------------------------
+
+    // Traces the ray through the enabled elements in list order, starting in air. Appends the
+    // start, each refraction point, and on success an extension point past the last surface
+    // (or, when the stop blocks the ray, the point on the stop's plane). On success writes out
+    // (the ray leaving the last refracting surface, with the input's tMin, tMax, aux).
+    bool Trace(Ray ray, Ray& out, RayPath& path) const;
+
+    // --- Paraxial analysis ------------------------------------------------------------------
+
+    // Carries a ray from the image side through the thick-lens model given by F, P and P':
+    // to the nearer principal plane, across to the other, then toward the conjugate point of
+    // its origin. Appends origin, the two principal-plane points and the conjugate point; writes
+    // out's origin and unit direction only. Always true; same signature as Trace.
+    bool TraceThick(Ray ray, Ray& out, RayPath& path) const;
+
+    // The two axis-parallel test rays: objectSideRay in front of the lens at height +h
+    // travelling along -z, imageSideRay behind it at -h along +z, h being an eighth of the
+    // smallest aperture. The list must be in its stored order and not empty.
+    void MakeTestRays(Ray& objectSideRay, Ray& imageSideRay) const;
+
+    // F, F', P, P' of the enabled elements, from the two test rays traced exactly. Returns
+    // false, writing none of the four fields, when either trace fails. The paths receive the
+    // traces' points and may be the same list.
+    bool ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath);
+
+    // Inverts `enabled` of every element in front of the stop (the object-side group).
+    void ToggleObjectSideGroup();
+
+    // Images the stop through the image-side group into exitPupil. Leaves the group's
+    // cardinal points in the four cardinal-point fields. False, with exitPupil untouched, when
+    // there is no stop or the group's cardinal points cannot be found.
+    bool ComputeExitPupil();
+
+    // Finds the image plane of an axial object at z = distance (clamped to 100000) and stores
+    // imageZ and objectDistance. False, changing nothing, for a negative distance or a failed
+    // trace. Reads frontFocalZ as it stands.
+    bool Focus(float distance);
+
+    // Sizes the stop so that the lens works at f-number n. False when n < minFStop (nothing
+    // changes), when there is no stop (nothing changes), or when the marginal ray is blocked
+    // (fStop becomes n, the stop keeps its diameter). Reads rearFocalZ as it stands.
+    bool SetFStop(float n);
+
+    // Searches f-numbers upward from 1 in float steps of 0.01 up to maxFStop (22) for the first
+    // one SetFStop accepts, and makes it minFStop.
+    void FindMinFStop();
+
+    // --- Drawing ------------------------------------------------------------------------------
+
+    // Draws the lens cross-section, its marks and labels in world coordinates (z, y) with the
+    // current GL projection. inv is the reciprocal of the zoom. Draws nothing for segments < 1.
+    void Draw(int segments, float inv);
+};
+
+std::ostream& operator<<(std::ostream& os, const LensSystem& lens);

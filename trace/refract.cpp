@@ -1,0 +1,49 @@
+// Intersection of a ray with one spherical surface and Snell refraction into the medium behind.
+#include <cmath>
+
+#include "lens/lens_element.h"
+#include "trace/quadratic.h"
+
+bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
+    const Point& o = ray.origin;
+    const Vector& d = ray.direction;
+    // A direction of zero length names no line to intersect. A surface of radius 0 shrinks to
+    // its vertex: a ray misses it, or its line passes through the vertex, where there is no
+    // normal to refract about.
+    if (!(Dot(d, d) > 0.0f) || radius == 0.0f) return false;
+
+    // Work with the centre of curvature C = (0, 0, vertexZ - radius) at the origin.
+    const float centreZ = vertexZ - radius;
+    const Ray shifted(Point(o.x, o.y, o.z - centreZ), d);
+    const Vector oc = shifted.origin - Point();
+
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    if (!SolveQuadratic(Dot(d, d), 2.0f * Dot(d, oc), Dot(oc, oc) - radius * radius, t0, t1)) {
+        return false;
+    }
+
+    // Take the intersection on the half of the sphere that holds the vertex.
+    const bool towardPlusZ = ray(1.0f).z > o.z;
+    const bool positiveRadius = radius >= 0.0f;
+    const float t = towardPlusZ == positiveRadius ? t1 : t0;
+    if (!(t >= ray.tMin && t <= ray.tMax)) return false;
+
+    const Point p = ray(t);
+    if (std::sqrt(p.x * p.x + p.y * p.y) > aperture * 0.5f) return false;
+
+    Vector n = Normalize(shifted(t) - Point());
+    const Vector v = Normalize(o - p);
+    if (Dot(v, n) < 0.0f) n = -n;
+    const float cosIncidence = Dot(v, n);
+
+    // Snell's law in vector form, eta = n1 / n2.
+    const float eta = nPrev / refractiveIndex;
+    const float k = 1.0f - eta * eta * (1.0f - cosIncidence * cosIncidence);
+    if (k <= 0.0f) return false;  // total internal reflection, grazing emergence included
+
+    out.origin = p;
+    out.direction = (eta * cosIncidence - std::sqrt(k)) * n - eta * v;
+    hit = p;
+    return true;
+}
