@@ -7,29 +7,18 @@ void LensSystem::Reverse() {
     if (elements.empty()) return;
     std::reverse(elements.begin(), elements.end());
 
-    // Each element takes the index of the medium that now lies behind it in list order, which
-    // before the reversal was recorded on the element after it (past a stop, on the element
-    // after the stop). Every read looks ahead at an element not yet rewritten.
-    const std::size_t last = elements.size() - 1;
-    std::size_t i = 0;
-    while (i < last) {
-        if (elements[i + 1].isStop) {
-            if (i + 2 > last) {
-                // A stop at the very end: nothing lies beyond it but air.
-                elements[i].refractiveIndex = 1.0f;
-                break;
-            }
-            elements[i].refractiveIndex = elements[i + 2].refractiveIndex;
-            i += 2;
-        } else {
-            elements[i].refractiveIndex = elements[i + 1].refractiveIndex;
-            i += 1;
-        }
+    // Each surface takes the index of the medium that now lies behind it in list order: the
+    // medium up to the next surface, which before the reversal was recorded on that surface.
+    // A stop is not a medium: it is looked past, and keeps its own value (0) wherever it stands,
+    // also at either end of the list, so that a trace arriving there still meets it and two
+    // reversals in a row give back the list they started from. Behind the last surface lies
+    // air. Every read looks ahead at an element that has not yet been rewritten.
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].isStop) continue;
+        std::size_t next = i + 1;
+        while (next < elements.size() && elements[next].isStop) ++next;
+        elements[i].refractiveIndex = next < elements.size() ? elements[next].refractiveIndex : 1.0f;
     }
-
-    // Air beyond the last surface. A stop in the last place keeps its own marker 0 instead, so
-    // that a trace arriving there in air still meets it and is limited by it.
-    elements[last].refractiveIndex = elements[last].isStop ? 0.0f : 1.0f;
 }
 
 LensElement* LensSystem::ApertureStop() {

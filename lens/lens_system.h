@@ -33,7 +33,9 @@ struct LensSystem {
     // or when fewer than 5 rows were read. Derived fields are not touched.
     bool Load(const char* path);
 
-    // Reverses the list and reassigns every refractiveIndex for the new direction of travel.
+    // Reverses the list and reassigns every refractiveIndex for the new direction of travel:
+    // each surface takes the index of the medium up to the next surface (stops looked past),
+    // the last surface air's 1.0; stops keep their 0. Two reversals give back the list.
     void Reverse();
 
     // The first element flagged as the stop, or nullptr when there is none.
