@@ -17,11 +17,15 @@ bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
     const Ray shifted(Point(o.x, o.y, o.z - centreZ), d);
     const Vector oc = shifted.origin - Point();
 
+    // The constant term |oc|² - r², formed from the origin's offset w from the vertex as
+    // x² + y² + w·(w + 2r): the same value without subtracting two numbers near r². For the
+    // radius 1e8 that lens files use for flat surfaces, the direct difference of two values near
+    // 1e16 in single precision would move the surface by millimetres.
+    const float w = o.z - vertexZ;
+    const float c = o.x * o.x + o.y * o.y + w * (w + 2.0f * radius);
     float t0 = 0.0f;
     float t1 = 0.0f;
-    if (!SolveQuadratic(Dot(d, d), 2.0f * Dot(d, oc), Dot(oc, oc) - radius * radius, t0, t1)) {
-        return false;
-    }
+    if (!SolveQuadratic(Dot(d, d), 2.0f * Dot(d, oc), c, t0, t1)) return false;
 
     // Take the intersection on the half of the sphere that holds the vertex.
     const bool towardPlusZ = ray(1.0f).z > o.z;

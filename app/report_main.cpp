@@ -1,0 +1,175 @@
+// kavoptic-report: loads a lens, readies it exactly as the viewer does at start-up, and prints
+// its first-order numbers as one JSON object on standard output, without opening a window.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/viewer_state.h"
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
+    "\n"
+    "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
+    "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
+    "as one JSON object. Positions are absolute z in mm (front vertex at 0, film side -z).\n"
+    "\n"
+    "  --focus MM  then focus at an object distance of MM mm, as a middle drag would;\n"
+    "              adds \"focusAccepted\" (false: the lens refused, the numbers stay)\n"
+    "  --fstop N   then ask for f-number N, as the = and - keys do; adds \"fStopAccepted\"\n"
+    "              (false: below the smallest f-number, or not reachable)\n"
+    "  --help      print this text and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
+
+constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+
+struct Options {
+    const char* lensPath = nullptr;
+    bool focus = false;
+    float focusDistance = 0.0f;
+    bool fStop = false;
+    float fNumber = 0.0f;
+    bool help = false;
+};
+
+// The whole token as a finite float; no leading blanks, no trailing characters.
+bool ParseNumber(const char* text, float& value) {
+    const char* end = text + std::strlen(text);
+    float parsed = 0.0f;
+    const auto [rest, error] = std::from_chars(text, end, parsed);
+    if (error != std::errc() || rest != end || rest == text || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+bool UsageError(const std::string& message) {
+    std::fprintf(stderr, "kavoptic-report: %s\n%s", message.c_str(), kUsage);
+    return false;
+}
+
+// Reads the arguments into options. On a usage error prints it with the usage to standard error
+// and returns false. --help ends the reading at once.
+bool ParseArguments(int argc, char** argv, Options& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (options.lensPath != nullptr) return UsageError("unexpected argument '" + arg + "'");
+            options.lensPath = argv[i];
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--focus" || arg == "--fstop") {
+            if (i + 1 >= argc) return UsageError(arg + " needs a number");
+            const bool focus = arg == "--focus";
+            float& value = focus ? options.focusDistance : options.fNumber;
+            if (!ParseNumber(argv[++i], value)) {
+                return UsageError(arg + " needs a number, not '" + argv[i] + "'");
+            }
+            (focus ? options.focus : options.fStop) = true;
+        } else {
+            return UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (options.lensPath == nullptr) return UsageError("no lens file given");
+    return true;
+}
+
+// A float as a JSON number, exactly as stored (a float converted to double prints exactly);
+// null when it is infinite or not a number.
+nlohmann::ordered_json Number(float value) {
+    if (!std::isfinite(value)) return nullptr;
+    return static_cast<double>(value);
+}
+
+nlohmann::ordered_json Report(const LensSystem& lens, float scale) {
+    const LensElement* stop = lens.ApertureStop();
+    nlohmann::ordered_json report;
+    report["elements"] = lens.elements.size();
+    report["frontFocalZ"] = Number(lens.frontFocalZ);
+    report["rearFocalZ"] = Number(lens.rearFocalZ);
+    report["frontPrincipalZ"] = Number(lens.frontPrincipalZ);
+    report["rearPrincipalZ"] = Number(lens.rearPrincipalZ);
+    report["focalLength"] = Number(lens.rearPrincipalZ - lens.rearFocalZ);
+    report["exitPupilZ"] = Number(lens.exitPupil.z);
+    report["exitPupilDiameter"] = Number(2.0f * lens.exitPupil.y);
+    report["fStop"] = Number(lens.fStop);
+    report["minFStop"] = Number(lens.minFStop);
+    report["stopAperture"] = stop != nullptr ? Number(stop->aperture) : nullptr;
+    report["objectDistance"] = Number(lens.objectDistance);
+    report["imageZ"] = Number(lens.imageZ);
+    report["scale"] = Number(scale);
+    return report;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseArguments(argc, argv, options)) return kUsageError;
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    LensSystem lens;
+    if (!lens.Load(options.lensPath)) {
+        std::fprintf(stderr, "Cannot open the lens file: %s.\n", options.lensPath);
+        return kFailure;
+    }
+
+    // The viewer's own start values: its window height sets the zoom, its focus distance the
+    // first focus.
+    const ViewerState start;
+    const float scale = InitialScale(start.windowHeight, lens.MaxAperture());
+    const PreparationResult prepared = PrepareLens(lens, start.focusDistance);
+    if (prepared != PreparationResult::Ready) {
+        std::fputs(PreparationMessage(prepared), stderr);
+        return kFailure;
+    }
+
+    // A refocus does not touch the stop, and a new f-number does not refocus, as in the viewer.
+    bool focusAccepted = false;
+    if (options.focus) focusAccepted = lens.Focus(options.focusDistance);
+
+    bool fStopAccepted = false;
+    if (options.fStop) {
+        fStopAccepted = lens.SetFStop(options.fNumber);
+        // The viewer images the resized stop, and its next frame puts the whole lens's cardinal
+        // points back; a failure there would leave numbers that belong to no lens state.
+        if (fStopAccepted && !lens.ComputeExitPupil()) {
+            std::fputs(PreparationMessage(PreparationResult::NoExitPupil), stderr);
+            return kFailure;
+        }
+        RayPath imageSidePath;
+        RayPath objectSidePath;
+        if (!lens.ComputeCardinalPoints(imageSidePath, objectSidePath)) {
+            std::fputs(PreparationMessage(PreparationResult::NoCardinalPoints), stderr);
+            return kFailure;
+        }
+    }
+
+    nlohmann::ordered_json report = Report(lens, scale);
+    if (options.focus) report["focusAccepted"] = focusAccepted;
+    if (options.fStop) report["fStopAccepted"] = fStopAccepted;
+
+    const std::string text = report.dump(2) + "\n";
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fputs("kavoptic-report: cannot write the report.\n", stderr);
+        return kFailure;
+    }
+    return 0;
+}
