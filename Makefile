@@ -4,9 +4,12 @@ LENS ?= lenses/nikkor_85mm_f1.4_US4396256.lens
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps test-deps build build-sanitize run test test-normal test-sanitize bench clean screenshot
+.PHONY: all deps test-deps build build-sanitize build-fuzz run test test-normal test-sanitize \
+    test-fuzz fuzz bench clean screenshot
 
 all: build
 
@@ -28,8 +31,9 @@ build-sanitize: test-deps
 run: build
 	./$(BUILD_DIR)/app/kavoptic $(LENS)
 
-# Every test of both builds runs against one virtual X display that this target starts.
-test: test-normal test-sanitize
+# Every test of both builds runs against one virtual X display that this target starts; then
+# the lens-file fuzzer runs for $(FUZZ_SECONDS) seconds and fails the target on any finding.
+test: test-normal test-sanitize test-fuzz
 
 test-normal: test-deps build
 	$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -37,8 +41,33 @@ test-normal: test-deps build
 test-sanitize: build-sanitize
 	$(XVFB) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; core only.
+build-fuzz: test-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKAVOPTIC_BUILD_FUZZERS=ON -DKAVOPTIC_BUILD_VIEWER=OFF -DBUILD_TESTING=OFF \
+	    -DKAVOPTIC_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Seeds: the bundled lenses, the test fixtures and the inputs found so far. New corpus entries go
+# to $(FUZZ_DIR)/corpus, a crashing input to $(FUZZ_DIR)/crash-*: copy it to tests/fixtures/fuzz.
+FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && ./$(FUZZ_DIR)/fuzz/lens_file_fuzz \
+    -dict=fuzz/lens.dict -max_len=4096 -timeout=20 -artifact_prefix=$(FUZZ_DIR)/ \
+    $(FUZZ_DIR)/corpus lenses tests/fixtures
+
+test-fuzz: build-fuzz
+	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+
+# The longer run: make fuzz FUZZ_HOURS=8 (default 1 hour) on every core.
+FUZZ_HOURS ?= 1
+fuzz: build-fuzz
+	$(FUZZ_RUN) -max_total_time=$$(( $(FUZZ_HOURS) * 3600 )) -fork=$(JOBS) -print_final_stats=1
+
+# The benchmarks, the frame ones against a virtual X display.
+bench: test-deps build
+	$(XVFB) ./$(BUILD_DIR)/bench/kavoptic_bench
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
 
 # A PNG of the viewer on $(LENS), made in a virtual X display: make screenshot SHOT=out.png
 SHOT ?= docs/screenshot.png

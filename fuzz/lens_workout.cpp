@@ -1,0 +1,119 @@
+#include "fuzz/lens_workout.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lens/lens_system.h"
+#include "lens/surface_profile.h"
+#include "paraxial/lens_preparation.h"
+#include "trace/ray_fan.h"
+
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The parts of an element that no operation may leave changed (the stop's aperture and the
+// drawn rim are allowed to change).
+bool SameElement(const LensElement& a, const LensElement& b) {
+    return a.isStop == b.isStop && a.enabled == b.enabled && SameBits(a.radius, b.radius) &&
+           SameBits(a.vertexZ, b.vertexZ) && SameBits(a.refractiveIndex, b.refractiveIndex) &&
+           (a.isStop || SameBits(a.aperture, b.aperture));
+}
+
+class Workout {
+public:
+    explicit Workout(std::vector<std::string>& problems) : problems_(problems) {}
+
+    LensSystem lens;
+
+    void Snapshot() { loaded_ = lens.elements; }
+
+    void CheckRestored(const char* after) {
+        bool same = loaded_.size() == lens.elements.size();
+        for (std::size_t i = 0; same && i < loaded_.size(); ++i) {
+            same = SameElement(loaded_[i], lens.elements[i]) && lens.elements[i].enabled;
+        }
+        if (!same) problems_.push_back(std::string("element list changed by ") + after);
+    }
+
+    void Frame(const Point& rayOrigin) {
+        RayPath imageSidePath;
+        RayPath objectSidePath;
+        lens.ComputeCardinalPoints(imageSidePath, objectSidePath);
+        CheckRestored("ComputeCardinalPoints");
+
+        const std::size_t longest = lens.elements.size() + 2;
+        ForEachFanRay(lens.exitPupil, 24, rayOrigin, [&](const Ray& ray) {
+            RayPath path;
+            Ray out;
+            lens.Trace(ray, out, path);
+            if (path.size() > longest) problems_.push_back("exact path too long");
+            RayPath thick;
+            lens.TraceThick(ray, out, thick);
+            if (thick.size() != 4) problems_.push_back("thick-lens path not four points");
+        });
+
+        for (const LensElement& e : lens.elements) {
+            if (e.isStop) continue;
+            const bool finiteSurface =
+                std::isfinite(e.radius) && std::isfinite(e.vertexZ) && std::isfinite(e.aperture);
+            const float dy = e.aperture / 16.0f;
+            float y = -e.aperture / 2.0f;
+            for (int k = 0; k <= 16; ++k, y = y + dy) {
+                if (finiteSurface && !IsFinite(ProfilePoint(e, y))) {
+                    problems_.push_back("profile point not finite for a finite surface");
+                    return;
+                }
+            }
+        }
+    }
+
+private:
+    std::vector<std::string>& problems_;
+    std::vector<LensElement> loaded_;
+};
+
+}  // namespace
+
+std::vector<std::string> WorkOutLens(const std::string& path, const std::uint8_t* controls,
+                                     std::size_t controlCount) {
+    std::vector<std::string> problems;
+    Workout w(problems);
+    if (!w.lens.Load(path.c_str())) return problems;
+    w.Snapshot();
+
+    const float scale = InitialScale(480, w.lens.MaxAperture());
+    if (!std::isfinite(scale) || scale < 1.0f) problems.push_back("initial zoom out of range");
+    const PreparationResult prepared = PrepareLens(w.lens, 2000.0f);
+    w.CheckRestored("start-up");
+    if (prepared != PreparationResult::Ready) return problems;
+
+    float focusDistance = 2000.0f;
+    Point rayOrigin(0.0f, 0.0f, w.lens.imageZ);
+    w.Frame(rayOrigin);
+
+    // Each control byte is one input: an f-number step up or down, or a middle drag.
+    for (std::size_t i = 0; i < controlCount && i < 16; ++i) {
+        const std::uint8_t c = controls[i];
+        switch (c % 3) {
+            case 0:
+            case 1:
+                if (w.lens.SetFStop(w.lens.fStop + (c % 3 == 0 ? 0.1f : -0.1f))) {
+                    w.lens.ComputeExitPupil();
+                }
+                w.CheckRestored("an f-number step");
+                break;
+            default: {
+                const float d = 4.0f * static_cast<float>(static_cast<int>(c) - 128) / scale;
+                if (w.lens.Focus(focusDistance + d)) {
+                    focusDistance += d;
+                    rayOrigin.z = w.lens.imageZ;
+                }
+                rayOrigin.y += static_cast<float>(c % 7) - 3.0f;
+                w.CheckRestored("a focus drag");
+            }
+        }
+        w.Frame(rayOrigin);
+    }
+    return problems;
+}
