@@ -22,9 +22,16 @@ void Drain(int fd, std::string& into, bool& open) {
     }
 }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds) {
+Clock::time_point After(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Runs the child; with a non-empty stopText, ends it graceSeconds after its output holds it.
+ProcessResult Run(const std::vector<std::string>& argv, double timeoutSeconds,
+                  const std::string& stopText, double graceSeconds) {
     ProcessResult result;
     int outPipe[2];
     int errPipe[2];
@@ -52,15 +59,25 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSec
     close(outPipe[1]);
     close(errPipe[1]);
 
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline = After(timeoutSeconds);
+    bool stopTextSeen = false;
+    Clock::time_point stopAt;
     bool outOpen = true;
     bool errOpen = true;
     while (outOpen || errOpen) {
+        if (!stopTextSeen && !stopText.empty() && result.out.find(stopText) != std::string::npos) {
+            stopTextSeen = true;
+            stopAt = After(graceSeconds);
+        }
+        if (stopTextSeen && Clock::now() >= stopAt) {
+            result.killedAfterOutput = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        const auto until = stopTextSeen ? stopAt : deadline;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (!stopTextSeen && left <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
             break;
@@ -68,7 +85,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSec
         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
         if (!outOpen) fds[0].fd = -1;
         if (!errOpen) fds[1].fd = -1;
-        if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        if (poll(fds, 2, static_cast<int>(left > 0 ? left : 0)) < 0 && errno != EINTR) break;
         if (fds[0].revents) Drain(outPipe[0], result.out, outOpen);
         if (fds[1].revents) Drain(errPipe[0], result.err, errOpen);
     }
@@ -81,4 +98,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSec
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds) {
+    return Run(argv, timeoutSeconds, std::string(), 0.0);
+}
+
+ProcessResult RunProcessUntilOutput(const std::vector<std::string>& argv, const std::string& text,
+                                    double graceSeconds, double timeoutSeconds) {
+    return Run(argv, timeoutSeconds, text, graceSeconds);
 }
