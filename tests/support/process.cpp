@@ -100,6 +100,8 @@ ProcessResult Run(const std::vector<std::string>& argv, double timeoutSeconds,
     return result;
 }
 
+}  // namespace
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds) {
     return Run(argv, timeoutSeconds, std::string(), 0.0);
 }
