@@ -12,17 +12,29 @@ bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
     // normal to refract about.
     if (!(Dot(d, d) > 0.0f) || radius == 0.0f) return false;
 
+    // An origin much farther from the surface than its radius (an object point far in front of
+    // the lens) makes the discriminant the small difference of two huge squares, which in
+    // single precision moves the hit by millimetres. Solve instead from the point where the ray
+    // meets the vertex plane, a point near the sphere; t is still measured from the origin.
+    Point start = o;
+    float advance = 0.0f;
+    const float offset = o.z - vertexZ;
+    if (std::fabs(offset) > std::fabs(radius) && d.z != 0.0f) {
+        advance = -offset / d.z;
+        start = ray(advance);
+    }
+
     // Work with the centre of curvature C = (0, 0, vertexZ - radius) at the origin.
     const float centreZ = vertexZ - radius;
-    const Ray shifted(Point(o.x, o.y, o.z - centreZ), d);
+    const Ray shifted(Point(start.x, start.y, start.z - centreZ), d);
     const Vector oc = shifted.origin - Point();
 
-    // The constant term |oc|² - r², formed from the origin's offset w from the vertex as
+    // The constant term |oc|² - r², formed from the start's offset w from the vertex as
     // x² + y² + w·(w + 2r): the same value without subtracting two numbers near r². For the
     // radius 1e8 that lens files use for flat surfaces, the direct difference of two values near
     // 1e16 in single precision would move the surface by millimetres.
-    const float w = o.z - vertexZ;
-    const float c = o.x * o.x + o.y * o.y + w * (w + 2.0f * radius);
+    const float w = start.z - vertexZ;
+    const float c = start.x * start.x + start.y * start.y + w * (w + 2.0f * radius);
     float t0 = 0.0f;
     float t1 = 0.0f;
     if (!SolveQuadratic(Dot(d, d), 2.0f * Dot(d, oc), c, t0, t1)) return false;
@@ -30,13 +42,14 @@ bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
     // Take the intersection on the half of the sphere that holds the vertex.
     const bool towardPlusZ = ray(1.0f).z > o.z;
     const bool positiveRadius = radius >= 0.0f;
-    const float t = towardPlusZ == positiveRadius ? t1 : t0;
+    const float tLocal = towardPlusZ == positiveRadius ? t1 : t0;
+    const float t = advance + tLocal;
     if (!(t >= ray.tMin && t <= ray.tMax)) return false;
 
-    const Point p = ray(t);
+    const Point p = start + d * tLocal;
     if (std::sqrt(p.x * p.x + p.y * p.y) > aperture * 0.5f) return false;
 
-    Vector n = Normalize(shifted(t) - Point());
+    Vector n = Normalize(shifted(tLocal) - Point());
     const Vector v = Normalize(o - p);
     if (Dot(v, n) < 0.0f) n = -n;
     const float cosIncidence = Dot(v, n);
