@@ -57,7 +57,10 @@ bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
     // Snell's law in vector form, eta = n1 / n2.
     const float eta = nPrev / refractiveIndex;
     const float k = 1.0f - eta * eta * (1.0f - cosIncidence * cosIncidence);
-    if (k <= 0.0f) return false;  // total internal reflection, grazing emergence included
+    // Total internal reflection, grazing emergence (k = 0) included. k is not a number when the
+    // hit is the ray's own origin (a ray starting on the surface with tMin 0): there is then no
+    // direction of incidence, and the ray is refused rather than given a NaN direction.
+    if (!(k > 0.0f)) return false;
 
     out.origin = p;
     out.direction = (eta * cosIncidence - std::sqrt(k)) * n - eta * v;
