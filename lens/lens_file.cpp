@@ -2,6 +2,7 @@
 // thickness, index, aperture) from the object side, a lone "#" where a row would begin
 // commenting out the rest of its line.
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -14,16 +15,20 @@ bool IsBlank(int c) {
 }
 
 // Reads tokens from a stream the way the file format defines them. A read that finds no
-// further token leaves the token string as it was.
+// further token leaves the token string as it was. A read error (a directory opens but cannot be
+// read, a failing device) ends the stream like its end would and is remembered, so that the
+// loader can refuse a lens it could not read whole; the file buffer reports such errors by
+// throwing, which must not escape the loader.
 class TokenReader {
 public:
     explicit TokenReader(std::istream& in) : buf_(*in.rdbuf()) {}
 
     bool AtEnd() const { return atEnd_; }
+    bool ReadFailed() const { return readFailed_; }
 
     void Read(std::string& token) {
-        int c = buf_.sgetc();
-        while (c != Traits::eof() && IsBlank(c)) c = buf_.snextc();
+        int c = Peek();
+        while (c != Traits::eof() && IsBlank(c)) c = Advance();
         if (c == Traits::eof()) {
             atEnd_ = true;
             return;
@@ -31,26 +36,50 @@ public:
         token.clear();
         while (c != Traits::eof() && !IsBlank(c)) {
             token.push_back(static_cast<char>(c));
-            c = buf_.snextc();
+            c = Advance();
         }
         if (c == Traits::eof()) atEnd_ = true;
     }
 
     // Discards the rest of the current line, up to and including its line feed.
     void SkipLine() {
-        int c = buf_.sgetc();
-        while (c != Traits::eof() && c != '\n') c = buf_.snextc();
+        int c = Peek();
+        while (c != Traits::eof() && c != '\n') c = Advance();
         if (c == Traits::eof()) {
             atEnd_ = true;
         } else {
-            buf_.sbumpc();
+            Advance();
         }
     }
 
 private:
     using Traits = std::char_traits<char>;
+
+    // The current character, or eof at the end of the stream or after a read error.
+    int Peek() {
+        if (readFailed_) return Traits::eof();
+        try {
+            return buf_.sgetc();
+        } catch (const std::exception&) {
+            readFailed_ = true;
+            return Traits::eof();
+        }
+    }
+
+    // Moves past the current character and returns the next one, as Peek.
+    int Advance() {
+        if (readFailed_) return Traits::eof();
+        try {
+            return buf_.snextc();
+        } catch (const std::exception&) {
+            readFailed_ = true;
+            return Traits::eof();
+        }
+    }
+
     std::streambuf& buf_;
     bool atEnd_ = false;
+    bool readFailed_ = false;
 };
 
 // As atof reads a number (its longest leading numeric part, 0 if none), rounded to a float.
@@ -99,5 +128,5 @@ bool LensSystem::Load(const char* path) {
     }
 
     Reverse();
-    return elements.size() >= 5;
+    return !reader.ReadFailed() && elements.size() >= 5;
 }

@@ -30,7 +30,8 @@ struct LensSystem {
     // Reads a lens description file into `elements` (positions accumulated, stop flagged, list
     // reversed to run from the image side). Returns false when the file cannot be opened
     // (elements untouched), when a row is four zeros (rows read so far kept, in file order),
-    // or when fewer than 5 rows were read. Derived fields are not touched.
+    // when fewer than 5 rows were read, or when reading failed part-way (a directory, say).
+    // Derived fields are not touched.
     bool Load(const char* path);
 
     // Reverses the list and reassigns every refractiveIndex for the new direction of travel:
