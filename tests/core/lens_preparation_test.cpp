@@ -14,11 +14,11 @@ TEST(InitialScale, MakesTheLargestApertureASixthOfTheWindowButNeverBelowOne) {
         float scale;
     };
     const Case cases[] = {
-        {40.0f, 4.0f},   // 480 / 40 / 3: the aperture spans 80 pixels at scale/2 per mm
-        {100.0f, 1.6f},  //
-        {160.0f, 1.0f},  // exactly one
-        {200.0f, 1.0f},  // 0.8 is raised to 1
-        {0.0f, 1.0f},    // no aperture: no finite zoom
+        {40.0f, 4.0f},         // 480 / 40 / 3: the aperture spans 80 pixels at scale/2 per mm
+        {120.0f, 1.3333334f},  // four times the float nearest a third
+        {160.0f, 1.0f},        // exactly one
+        {200.0f, 1.0f},        // 0.8 is raised to 1
+        {0.0f, 1.0f},          // no aperture: no finite zoom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxAperture);
