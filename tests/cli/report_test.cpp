@@ -1,0 +1,226 @@
+// kavoptic-report as a script runs it: the real program, its JSON read back with the same JSON
+// library, its numbers against the library's for the same lens readied the same way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+const std::vector<std::string> kKeys = {
+    "elements",       "frontFocalZ", "rearFocalZ",   "frontPrincipalZ",
+    "rearPrincipalZ", "focalLength", "exitPupilZ",   "exitPupilDiameter",
+    "fStop",          "minFStop",    "stopAperture", "objectDistance",
+    "imageZ",         "scale",
+};
+
+constexpr int kViewerWindowHeight = 480;  // the viewer's start height sets the initial zoom
+
+ProcessResult RunReport(std::vector<std::string> args) {
+    args.insert(args.begin(), KAVOPTIC_REPORT_EXE);
+    return RunProcess(args);
+}
+
+// The lens readied as the viewer readies it at start-up.
+LensSystem Prepared(const std::string& path) {
+    LensSystem lens;
+    EXPECT_TRUE(lens.Load(path.c_str()));
+    EXPECT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+    return lens;
+}
+
+// A float key as the report writes it: the float's exact value, or null when not finite.
+void ExpectNumber(const nlohmann::json& report, const std::string& key, float expected) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(report.contains(key));
+    if (!std::isfinite(expected)) {
+        EXPECT_TRUE(report[key].is_null()) << report[key];
+        return;
+    }
+    ASSERT_TRUE(report[key].is_number()) << report[key];
+    EXPECT_EQ(static_cast<float>(report[key].get<double>()), expected);
+}
+
+// Every key of the report against the lens and zoom it should describe.
+void ExpectDescribes(const nlohmann::json& report, const LensSystem& lens, float scale) {
+    ASSERT_TRUE(report.contains("elements"));
+    EXPECT_EQ(report["elements"], lens.elements.size());
+    ExpectNumber(report, "frontFocalZ", lens.frontFocalZ);
+    ExpectNumber(report, "rearFocalZ", lens.rearFocalZ);
+    ExpectNumber(report, "frontPrincipalZ", lens.frontPrincipalZ);
+    ExpectNumber(report, "rearPrincipalZ", lens.rearPrincipalZ);
+    ExpectNumber(report, "focalLength", lens.rearPrincipalZ - lens.rearFocalZ);
+    ExpectNumber(report, "exitPupilZ", lens.exitPupil.z);
+    ExpectNumber(report, "exitPupilDiameter", 2.0f * lens.exitPupil.y);
+    ExpectNumber(report, "fStop", lens.fStop);
+    ExpectNumber(report, "minFStop", lens.minFStop);
+    ExpectNumber(report, "stopAperture", lens.ApertureStop()->aperture);
+    ExpectNumber(report, "objectDistance", lens.objectDistance);
+    ExpectNumber(report, "imageZ", lens.imageZ);
+    ExpectNumber(report, "scale", scale);
+}
+
+std::set<std::string> KeysOf(const nlohmann::json& object) {
+    std::set<std::string> keys;
+    for (const auto& item : object.items()) keys.insert(item.key());
+    return keys;
+}
+
+// Parses standard output as one JSON object; fails the test otherwise.
+nlohmann::json ParseReport(const ProcessResult& run) {
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.out;
+    EXPECT_TRUE(report.is_object()) << run.out;
+    return report;
+}
+
+}  // namespace
+
+TEST(Report, PrintsTheBundledLensNumbersAsTheLibraryFindsThem) {
+    const std::string path = BundledLensPath();
+    const ProcessResult run = RunReport({path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json report = ParseReport(run);
+    EXPECT_EQ(KeysOf(report), std::set<std::string>(kKeys.begin(), kKeys.end()));
+
+    const LensSystem lens = Prepared(path);
+    ExpectDescribes(report, lens, InitialScale(kViewerWindowHeight, lens.MaxAperture()));
+}
+
+// --focus refocuses as a middle drag would, --fstop asks for an f-number as the keys do (the
+// exit pupil follows a resized stop, the whole lens's cardinal points come back as in the next
+// frame); each adds whether the lens took it.
+TEST(Report, FocusAndFStopOptionsActAsTheViewerWould) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool focus;
+        float distance;
+        bool fStop;
+        float fNumber;
+        bool focusAccepted;
+        bool fStopAccepted;
+    };
+    const Case cases[] = {
+        {"refocus", {"--focus", "500"}, true, 500.0f, false, 0.0f, true, false},
+        {"refocus refused", {"--focus", "-3"}, true, -3.0f, false, 0.0f, false, false},
+        {"stop down", {"--fstop", "4"}, false, 0.0f, true, 4.0f, false, true},
+        {"below the smallest f-number", {"--fstop", "1"}, false, 0.0f, true, 1.0f, false, false},
+        {"both, in either order",
+         {"--fstop", "2.8", "--focus", "1000"},
+         true,
+         1000.0f,
+         true,
+         2.8f,
+         true,
+         true},
+    };
+    const std::string path = BundledLensPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back(path);
+        const ProcessResult run = RunReport(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const nlohmann::json report = ParseReport(run);
+
+        LensSystem lens = Prepared(path);
+        const float scale = InitialScale(kViewerWindowHeight, lens.MaxAperture());
+        std::set<std::string> keys(kKeys.begin(), kKeys.end());
+        if (c.focus) {
+            EXPECT_EQ(lens.Focus(c.distance), c.focusAccepted);
+            keys.insert("focusAccepted");
+            EXPECT_EQ(report.value("focusAccepted", !c.focusAccepted), c.focusAccepted);
+        }
+        if (c.fStop) {
+            const bool sized = lens.SetFStop(c.fNumber);
+            EXPECT_EQ(sized, c.fStopAccepted);
+            if (sized) {
+                EXPECT_TRUE(lens.ComputeExitPupil());
+            }
+            RayPath scratch;
+            EXPECT_TRUE(lens.ComputeCardinalPoints(scratch, scratch));
+            keys.insert("fStopAccepted");
+            EXPECT_EQ(report.value("fStopAccepted", !c.fStopAccepted), c.fStopAccepted);
+        }
+        EXPECT_EQ(KeysOf(report), keys);
+        ExpectDescribes(report, lens, scale);
+    }
+}
+
+TEST(Report, WritesNullForNumbersThatAreNotFinite) {
+    // With the stop behind every surface the group that images it has no power.
+    const std::string path = FixturePath("stop_behind_the_lens.lens");
+    const ProcessResult run = RunReport({path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json report = ParseReport(run);
+    EXPECT_TRUE(report["exitPupilZ"].is_null());
+    EXPECT_TRUE(report["exitPupilDiameter"].is_null());
+
+    const LensSystem lens = Prepared(path);
+    ExpectDescribes(report, lens, InitialScale(kViewerWindowHeight, lens.MaxAperture()));
+}
+
+TEST(Report, ALensThatCannotBeReadOrReadiedFailsWithTheViewersMessage) {
+    const TempFile fourRows("200 4 1.5 30\n-200 10 1 30\n0 20 0 10\n50 5 1.5 30\n");
+    const std::string missing = SourcePath("tests/fixtures/no_such_lens.lens");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", missing, "Cannot open the lens file: " + missing + ".\n"},
+        {"too few rows", fourRows.path(), "Cannot open the lens file: " + fourRows.path() + ".\n"},
+        {"no stop", FixturePath("no_aperture_stop.lens"), "Failed to compute exit pupil.\n"},
+        {"test rays blocked", FixturePath("negative_front_spreads_test_rays.lens"),
+         "Failed to compute cardinal points.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = RunReport({c.path});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Report, UsageErrorsExitWithStatus2) {
+    const std::string lens = BundledLensPath();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", lens},
+        {"--focus"},
+        {lens, "--fstop"},
+        {"--focus", "abc", lens},
+        {"--focus", "12mm", lens},
+        {"--fstop", "nan", lens},
+        {lens, lens},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProcessResult run = RunReport(args);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("kavoptic-report: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: kavoptic-report"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Report, HelpPrintsTheUsageAndSucceeds) {
+    const ProcessResult run = RunReport({"--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out.rfind("Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n", 0), 0u)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+}
