@@ -68,8 +68,8 @@ struct LensSystem {
     void MakeTestRays(Ray& objectSideRay, Ray& imageSideRay) const;
 
     // F, F', P, P' of the enabled elements, from the two test rays traced exactly. Returns
-    // false, writing none of the four fields, when either trace fails. The paths receive the
-    // traces' points and may be the same list.
+    // false, writing none of the four fields, when either trace fails or the list is empty.
+    // The paths receive the traces' points and may be the same list.
     bool ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath);
 
     // Inverts `enabled` of every element in front of the stop (the object-side group).

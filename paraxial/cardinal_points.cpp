@@ -14,12 +14,15 @@ void LensSystem::MakeTestRays(Ray& objectSideRay, Ray& imageSideRay) const {
     const float h = smallest * 0.125f;  // a quarter of the smallest clear radius
     const float margin = largest * 0.5f;
 
-    objectSideRay = Ray(Point(0.0f, h, elements.back().vertexZ + margin), Vector(0.0f, 0.0f, -1.0f));
+    objectSideRay =
+        Ray(Point(0.0f, h, elements.back().vertexZ + margin), Vector(0.0f, 0.0f, -1.0f));
     imageSideRay =
         Ray(Point(0.0f, -h, elements.front().vertexZ - margin), Vector(0.0f, 0.0f, 1.0f));
 }
 
 bool LensSystem::ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath) {
+    // No lens loaded: there is no element to place the test rays by.
+    if (elements.empty()) return false;
     Ray a;
     Ray b;
     MakeTestRays(a, b);
