@@ -1,0 +1,121 @@
+// The viewer's entry point run as a user runs it: what it prints for a missing argument and for
+// each lens file it cannot use, and that a huge lens file still brings it up.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+const std::string kViewer = KAVOPTIC_VIEWER_EXE;
+
+const std::string kBanner =
+    "---------------------------------------------\n"
+    "A simple realistic camera lens raytracer.\n"
+    "kavoptic: exact and thick-lens ray tracing of photographic lenses.\n"
+    "\n"
+    "[Key controls]\n"
+    "r: snap the ray origin to the axial point\n"
+    "d: toggle display of traced rays\n"
+    "m: toggle between exact and thick lens trace\n"
+    "=: increase fstop\n"
+    "-: decrease fstop\n"
+    "\n"
+    "[Mouse controls]\n"
+    "left:   translate OpenGL camera in x and y\n"
+    "middle: left-right changes camera focus\n"
+    "        up-down moves point on image plane\n"
+    "right:  zoom to scale size of camera lens (x)\n"
+    "---------------------------------------------\n"
+    "\n";
+
+// Bytes that are no text at all, NULs included; the same bytes on every run.
+std::string BinaryNoise() {
+    std::mt19937 generator(1);
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>(generator() & 0xFF));
+    bytes[0] = '\0';
+    bytes[100] = '\0';
+    return bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+}  // namespace
+
+TEST(ViewerEntry, WithoutALensFilePrintsOnlyTheUsageLine) {
+    const ProcessResult run = RunProcess({kViewer});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, "Usage: kavoptic <lens file>\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// Whatever keeps the lens from loading, the user sees the whole banner and then the one message
+// naming the path as given, and the program ends with -1 before any window opens.
+TEST(ViewerEntry, EveryLoadFailurePrintsTheBannerThenTheMessage) {
+    const TempFile empty("");
+    const TempFile binary(BinaryNoise());
+    const std::string directory = std::filesystem::path(empty.path()).parent_path().string();
+    const std::string missing = FixturePath("no_such_file.lens");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"missing file", {missing}},
+        {"four rows", {FixturePath("four_rows.lens")}},
+        {"directory", {directory}},
+        {"empty file", {empty.path()}},
+        {"binary file", {binary.path()}},
+        // The path is printed as text, never used as a format.
+        {"conversion characters in the path", {FixturePath("no such %s%n file.lens")}},
+        // Only the first argument names the lens; the rest are for the window system.
+        {"further arguments", {missing, FixturePath("five_rows.lens")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<std::string> argv{kViewer};
+        argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+        const ProcessResult run = RunProcess(argv);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 255);
+        EXPECT_EQ(run.out, kBanner + "Cannot open the lens file: " + test.arguments[0] + ".\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// 100,000 rows: flat surfaces in the air in front of the bundled lens, then the lens itself.
+// The viewer reads them all, prepares the lens and reaches its main loop, where it flushes the
+// banner; half a second later it must still be running, to be ended by the test.
+TEST(ViewerEntry, HundredThousandRowLensStartsTheViewer) {
+    const std::string lens = ReadFile(BundledLensPath());
+    ASSERT_FALSE(lens.empty());
+    std::string contents;
+    for (int row = 0; row < 100000 - 13; ++row) contents += "1e8 0.001 1 80\n";
+    contents += lens;
+    const TempFile file(contents);
+
+    const ProcessResult run = RunProcessUntilOutput({kViewer, file.path()}, kBanner, 0.5);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_TRUE(run.killedAfterOutput);
+    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_EQ(run.out, kBanner);
+}
