@@ -33,6 +33,10 @@ void OpenViewerWindow(int& argc, char** argv) {
     glutReshapeFunc(Reshape);
     glutIdleFunc(nullptr);  // frames are drawn only when asked for
 
+    SetInitialGLState();
+}
+
+void SetInitialGLState() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);

@@ -8,3 +8,7 @@ bool PrepareViewer();
 // Opens the 770 by 480 window "kavoptic", registers the callbacks and sets the GL state the
 // frames start from. argc and argv go to glutInit.
 void OpenViewerWindow(int& argc, char** argv);
+
+// The GL state the frames start from, in the current window: both matrices the identity,
+// GL_PROJECTION current, the very dark blue clear colour.
+void SetInitialGLState();
