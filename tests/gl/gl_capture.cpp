@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "app/display.h"
 #include "app/input.h"
@@ -159,6 +160,16 @@ Capture CaptureDisplay() {
     return CaptureDrawing([] { Display(); });
 }
 
+bool PixelBlock::Near(int px, int py, std::uint32_t rgbColor) const {
+    const std::uint32_t actual = At(px, py);
+    for (const int shift : {16, 8, 0}) {
+        const int a = static_cast<int>((actual >> shift) & 0xffu);
+        const int e = static_cast<int>((rgbColor >> shift) & 0xffu);
+        if (std::abs(a - e) > 1) return false;
+    }
+    return true;
+}
+
 std::uint32_t PixelBlock::At(int px, int py) const {
     const std::size_t i = 3u * static_cast<std::size_t>((py - y) * width + (px - x));
     return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
@@ -204,6 +215,7 @@ bool LoadAndPrepareLens(const std::string& path, std::string* failure) {
     viewer = ViewerState{};
     lensSystem = LensSystem{};
     Reshape(viewer.windowWidth, viewer.windowHeight);
+    SetInitialGLState();
     if (!lensSystem.Load(path.c_str())) {
         if (failure != nullptr) *failure = "cannot load " + path;
         return false;

@@ -78,6 +78,8 @@ struct PixelBlock {
 
     // The colour at window pixel (px, py), which must lie inside the block.
     std::uint32_t At(int px, int py) const;  // 0xRRGGBB
+    // Whether that colour is rgbColor within one step per channel (GL rounds 0.25 to 63 or 64).
+    bool Near(int px, int py, std::uint32_t rgbColor) const;
 };
 PixelBlock ReadBackPixels(int x, int y, int width, int height);
 
@@ -89,8 +91,9 @@ int ProjectionStackDepth();
 bool CurrentRasterPositionValid();
 
 // Starts a test from the viewer's start values: fresh ViewerState and LensSystem, the window
-// size reshaped to 770 by 480, the lens at `path` loaded and readied as start-up does. Returns
-// false (with the reason in *failure when given) when loading or preparation fails.
+// size reshaped to 770 by 480, the viewer's initial GL state, the lens at `path` loaded and readied
+// as start-up does. Returns false (with the reason in *failure when given) when loading or
+// preparation fails.
 bool LoadAndPrepareLens(const std::string& path, std::string* failure = nullptr);
 
 // The same for a lens file written from `contents`.

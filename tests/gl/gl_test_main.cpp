@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "app/viewer_state.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE);  // the viewer's own display mode
     glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
     glutCreateWindow("kavoptic");
+    SetInitialGLState();
 
     const int result = RUN_ALL_TESTS();
     // Drawing still queued when the process exits can crash the software renderer in
