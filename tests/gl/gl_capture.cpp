@@ -193,6 +193,21 @@ PixelBlock ReadBackWindow() {
     return ReadBackPixels(0, 0, viewer.windowWidth, viewer.windowHeight);
 }
 
+namespace {
+
+int framesDrawn = 0;
+
+void CountFrame() { ++framesDrawn; }
+
+}  // namespace
+
+int DrawRequestedFrames() {
+    glutDisplayFunc(CountFrame);
+    framesDrawn = 0;
+    glutMainLoopEvent();
+    return framesDrawn;
+}
+
 int ModelviewStackDepth() {
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);

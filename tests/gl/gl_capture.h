@@ -86,6 +86,11 @@ PixelBlock ReadBackPixels(int x, int y, int width, int height);
 // The whole window's back buffer.
 PixelBlock ReadBackWindow();
 
+// Lets GLUT handle what is pending for the test window (events, then the frames asked for with
+// glutPostRedisplay) and returns how many frames it drew. The test window's display callback
+// only counts; call this once before an action to start from nothing pending.
+int DrawRequestedFrames();
+
 int ModelviewStackDepth();
 int ProjectionStackDepth();
 bool CurrentRasterPositionValid();
