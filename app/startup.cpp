@@ -6,6 +6,7 @@
 
 #include "app/display.h"
 #include "app/input.h"
+#include "app/leak_check.h"
 #include "app/viewer_state.h"
 #include "paraxial/lens_preparation.h"
 
@@ -22,6 +23,7 @@ bool PrepareViewer() {
 
 void OpenViewerWindow(int& argc, char** argv) {
     glutInit(&argc, argv);
+    CheckLeaksBeforeGlutExit();
     glutInitDisplayMode(GLUT_DOUBLE);
     glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
     glutCreateWindow("kavoptic");

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include "app/leak_check.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
     glutInit(&argc, argv);
+    CheckLeaksBeforeGlutExit();
     glutInitDisplayMode(GLUT_DOUBLE);  // the viewer's own display mode
     glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
     glutCreateWindow("kavoptic");
