@@ -1,0 +1,435 @@
+// The viewer as a user runs it: the real kavoptic on the bundled lens, in the X display the test
+// run provides, driven with xdotool and seen through screenshots of the root window (xwd).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 770;
+constexpr int kHeight = 480;
+constexpr int kBar = 25;
+constexpr float kFocusDistance = 2000.0f;
+constexpr double kPollSeconds = 10.0;  // generous for the sanitizer build; a pass takes far less
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+// The viewer's colours as they land in a 24-bit framebuffer.
+constexpr Rgb kBackground{13, 13, 38};  // clear colour (0.05, 0.05, 0.15)
+constexpr Rgb kBarGrey{64, 64, 64};     // bars and axes, 0.25 grey
+constexpr Rgb kFan{77, 0, 255};         // traced rays, (0.3, 0, 1)
+constexpr Rgb kYellow{255, 255, 0};     // the ray origin and the focal points
+constexpr Rgb kWhite{255, 255, 255};    // status lines
+
+// A rectangle of window pixels, x0 <= x < x1, y0 <= y < y1, y from the top.
+struct Box {
+    int x0, y0, x1, y1;
+};
+constexpr Box kTopBar{0, 0, kWidth, kBar};
+constexpr Box kBottomBar{0, kHeight - kBar, kWidth, kHeight};
+constexpr Box kDrawingArea{0, kBar, kWidth, kHeight - kBar};
+
+// The window's pixels as a screenshot showed them, (0, 0) at the top-left corner.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+
+    int Count(const Box& box, Rgb colour) const {
+        int n = 0;
+        for (int y = box.y0; y < box.y1; ++y) {
+            for (int x = box.x0; x < box.x1; ++x) n += Near(At(x, y), colour) ? 1 : 0;
+        }
+        return n;
+    }
+
+    bool SameIn(const Image& other, const Box& box) const {
+        for (int y = box.y0; y < box.y1; ++y) {
+            for (int x = box.x0; x < box.x1; ++x) {
+                const Rgb a = At(x, y);
+                const Rgb b = other.At(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
+            }
+        }
+        return true;
+    }
+};
+
+int Area(const Box& box) { return (box.x1 - box.x0) * (box.y1 - box.y0); }
+
+// Pixels of `colour` whose centres lie within 2 pixels (along each axis) of the point (x, y),
+// in window pixels from the top-left corner. The ray origin is a 3-pixel dot on the image
+// plane, whose 2-pixel mark is drawn over it: at least one column of 3 pixels stays visible.
+int CountNear(const Image& image, double x, double y, Rgb colour) {
+    int n = 0;
+    for (int py = static_cast<int>(y) - 3; py <= static_cast<int>(y) + 3; ++py) {
+        for (int px = static_cast<int>(x) - 3; px <= static_cast<int>(x) + 3; ++px) {
+            if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+            if (std::abs(px + 0.5 - x) > 2.0 || std::abs(py + 0.5 - y) > 2.0) continue;
+            n += Near(image.At(px, py), colour) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+uint32_t BigEndian32(const std::string& data, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
+    return v;
+}
+
+int LowestBit(uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// Reads the top-left width x height pixels of an xwd dump of a TrueColor screen of 24 or 32
+// bits per pixel. Returns an empty message on success, else what is wrong with the dump.
+std::string ParseXwd(const std::string& data, int width, int height, Image& image) {
+    if (data.size() < 100) return "xwd output too short";
+    const auto field = [&](int i) { return BigEndian32(data, static_cast<size_t>(i) * 4); };
+    const uint32_t headerSize = field(0), version = field(1), byteOrder = field(7);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12);
+    const uint32_t masks[3] = {field(14), field(15), field(16)};
+    const uint32_t nColours = field(19), shotWidth = field(4), shotHeight = field(5);
+    if (version != 7) return "not an xwd dump of version 7";
+    if (bitsPerPixel != 32 && bitsPerPixel != 24) return "unexpected bits per pixel";
+    if (shotWidth < static_cast<uint32_t>(width) || shotHeight < static_cast<uint32_t>(height)) {
+        return "screen smaller than the window";
+    }
+    const size_t offset = headerSize + static_cast<size_t>(nColours) * 12;
+    if (data.size() < offset + static_cast<size_t>(bytesPerLine) * shotHeight) {
+        return "xwd pixel data cut short";
+    }
+    const size_t bytesPerPixel = bitsPerPixel / 8;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, Rgb{0, 0, 0});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = offset + static_cast<size_t>(y) * bytesPerLine + x * bytesPerPixel;
+            uint32_t v = 0;
+            for (size_t i = 0; i < bytesPerPixel; ++i) {
+                const uint32_t byte = static_cast<unsigned char>(data[at + i]);
+                v |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bytesPerPixel - 1 - i));
+            }
+            int channel[3];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t bits = (v & masks[c]) >> LowestBit(masks[c]);
+                const uint32_t top = masks[c] >> LowestBit(masks[c]);
+                channel[c] = top == 0 ? 0 : static_cast<int>(bits * 255 / top);
+            }
+            image.pixels[static_cast<size_t>(y) * width + x] = {channel[0], channel[1], channel[2]};
+        }
+    }
+    return "";
+}
+
+// The first executable called `name` on PATH, or "" when there is none.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// The viewer running as a child process, its standard output and error in a log file. A run
+// still going when the object goes is killed.
+class ViewerProcess {
+public:
+    explicit ViewerProcess(const std::string& lensPath) {
+        char logTemplate[] = "/tmp/kavoptic-e2e-XXXXXX";
+        const int logFd = mkstemp(logTemplate);
+        if (logFd < 0) return;
+        logPath_ = logTemplate;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int devNull = open("/dev/null", O_RDONLY);
+            if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+            dup2(logFd, STDOUT_FILENO);
+            dup2(logFd, STDERR_FILENO);
+            execl(KAVOPTIC_VIEWER_EXE, KAVOPTIC_VIEWER_EXE, lensPath.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(logFd);
+    }
+
+    ~ViewerProcess() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!logPath_.empty()) unlink(logPath_.c_str());
+    }
+
+    ViewerProcess(const ViewerProcess&) = delete;
+    ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && !exited_; }
+
+    // Waits up to `seconds` for the viewer to end. True, with the wait status in `status`, when
+    // it did.
+    bool WaitForExit(double seconds, int& status) {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(seconds));
+        while (running()) {
+            const pid_t done = waitpid(pid_, &status_, WNOHANG);
+            if (done == pid_) {
+                exited_ = true;
+            } else if (Clock::now() > deadline) {
+                return false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        status = status_;
+        return pid_ > 0;
+    }
+
+    std::string Log() const {
+        std::ifstream in(logPath_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    std::string logPath_;
+};
+
+// Where start-up leaves the ray origin, and the zoom, computed from the lens as the viewer
+// prepares it; positions in window pixels from the top-left corner.
+struct ExpectedView {
+    float scale = 1.0f;
+    LensSystem lens;
+
+    double PixelX(float z) const { return kWidth / 2.0 - z * scale / 2.0; }
+    double PixelY(float y) const { return kHeight / 2.0 - y * scale / 2.0; }
+};
+
+class ViewerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display; make test starts one";
+        xdotool_ = FindProgram("xdotool");
+        xwd_ = FindProgram("xwd");
+        ASSERT_FALSE(xdotool_.empty()) << "xdotool is not installed (make test-deps)";
+        ASSERT_FALSE(xwd_.empty()) << "xwd (x11-apps) is not installed (make test-deps)";
+
+        ASSERT_TRUE(expected_.lens.Load(BundledLensPath().c_str()));
+        expected_.scale = InitialScale(kHeight, expected_.lens.MaxAperture());
+        ASSERT_EQ(PrepareLens(expected_.lens, kFocusDistance), PreparationResult::Ready);
+
+        viewer_ = std::make_unique<ViewerProcess>(BundledLensPath());
+        ASSERT_TRUE(viewer_->running());
+        const ProcessResult found =
+            RunProcess({xdotool_, "search", "--sync", "--name", "^kavoptic$"}, kPollSeconds);
+        ASSERT_FALSE(found.timedOut) << "no window titled \"kavoptic\" appeared:\n"
+                                     << viewer_->Log();
+        ASSERT_EQ(found.exitStatus, 0) << found.err;
+        window_ = found.out.substr(0, found.out.find('\n'));
+        ASSERT_FALSE(window_.empty());
+
+        const std::string geometry = Xdo({"getwindowgeometry", "--shell", window_});
+        ASSERT_NE(geometry.find("WIDTH=770\n"), std::string::npos) << geometry;
+        ASSERT_NE(geometry.find("HEIGHT=480\n"), std::string::npos) << geometry;
+
+        // Without a window manager the window sits one pixel off screen, and the keyboard
+        // focus follows the pointer.
+        Xdo({"windowmove", "--sync", window_, "0", "0"});
+        Xdo({"mousemove", "--sync", "--window", window_, "385", "240"});
+        Xdo({"windowfocus", "--sync", window_});
+        ASSERT_FALSE(HasFatalFailure());
+
+        // The first frame: the bars in place and the background behind the drawing.
+        ASSERT_TRUE(ShotWhen(
+            [](const Image& shot) {
+                return Near(shot.At(kWidth - 3, 3), kBarGrey) &&
+                       Near(shot.At(kWidth - 3, kHeight - 3), kBarGrey) &&
+                       shot.Count(kDrawingArea, kBackground) > Area(kDrawingArea) / 2;
+            },
+            first_))
+            << "the first frame never showed";
+    }
+
+    // Runs xdotool with the arguments and returns its standard output.
+    std::string Xdo(std::vector<std::string> args) {
+        args.insert(args.begin(), xdotool_);
+        const ProcessResult result = RunProcess(args, kPollSeconds);
+        EXPECT_EQ(result.exitStatus, 0) << args[1] << ": " << result.err;
+        return result.out;
+    }
+
+    void Key(const std::string& keysym) { Xdo({"key", keysym}); }
+
+    // The window's pixels, from a screenshot of the whole screen.
+    Image Shot() {
+        const ProcessResult dump = RunProcess({xwd_, "-root", "-silent"}, kPollSeconds);
+        Image image;
+        EXPECT_EQ(dump.exitStatus, 0) << dump.err;
+        const std::string problem = ParseXwd(dump.out, kWidth, kHeight, image);
+        EXPECT_EQ(problem, "");
+        if (!problem.empty()) image.pixels.assign(static_cast<size_t>(kWidth) * kHeight, {});
+        image.width = kWidth;
+        image.height = kHeight;
+        return image;
+    }
+
+    // Takes screenshots until one satisfies `ready` (true) or the time is up (false); `shot`
+    // is the last one taken.
+    bool ShotWhen(const std::function<bool(const Image&)>& ready, Image& shot) {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(kPollSeconds));
+        do {
+            shot = Shot();
+            if (HasFailure()) return false;
+            if (ready(shot)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    // Escape ends the viewer with status 0.
+    void ExpectEscapeQuitsWithStatusZero() {
+        Key("Escape");
+        int status = 0;
+        ASSERT_TRUE(viewer_->WaitForExit(kPollSeconds, status)) << "still running after Escape";
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << viewer_->Log();
+    }
+
+    double OriginX() const { return expected_.PixelX(expected_.lens.imageZ); }
+    double OriginY() const { return expected_.PixelY(0.0f); }
+
+    std::string xdotool_;
+    std::string xwd_;
+    ExpectedView expected_;
+    std::unique_ptr<ViewerProcess> viewer_;
+    std::string window_;
+    Image first_;  // the first frame as the screen showed it
+};
+
+TEST_F(ViewerEndToEnd, FirstFrameShowsBackgroundBarsFanAndRayOrigin) {
+    const Image& shot = first_;
+    // Mostly background between the bars.
+    EXPECT_GT(shot.Count(kDrawingArea, kBackground), Area(kDrawingArea) * 8 / 10);
+
+    // Grey bars exactly 25 pixels high along the top and bottom edges (beside the text), with
+    // the white status lines on them.
+    for (int y = 0; y < kBar; ++y) {
+        EXPECT_TRUE(Near(shot.At(kWidth - 3, y), kBarGrey)) << "top bar row " << y;
+        EXPECT_TRUE(Near(shot.At(kWidth - 3, kHeight - 1 - y), kBarGrey)) << "bottom row " << y;
+    }
+    EXPECT_TRUE(Near(shot.At(kWidth - 3, kBar), kBackground));
+    EXPECT_TRUE(Near(shot.At(kWidth - 3, kHeight - 1 - kBar), kBackground));
+    EXPECT_GT(shot.Count(kTopBar, kBarGrey), Area(kTopBar) * 7 / 10);
+    EXPECT_GT(shot.Count(kBottomBar, kBarGrey), Area(kBottomBar) * 7 / 10);
+    EXPECT_GT(shot.Count(kTopBar, kWhite), 300);
+    EXPECT_GT(shot.Count(kBottomBar, kWhite), 300);
+
+    // The fan of 24 traced rays fills a wide band.
+    EXPECT_GT(shot.Count(kDrawingArea, kFan), 5000);
+
+    // The yellow ray origin on the axis at the image plane. F' is yellow too, but more than a
+    // dot's width away.
+    ASSERT_GT(std::abs(expected_.PixelX(expected_.lens.rearFocalZ) - OriginX()), 4.5);
+    EXPECT_GE(CountNear(shot, OriginX(), OriginY(), kYellow), 3)
+        << "no ray origin at " << OriginX() << ", " << OriginY();
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+TEST_F(ViewerEndToEnd, DHidesTheFanAndTheRayOriginAndShowsThemAgain) {
+    Key("d");
+    Image hidden;
+    ASSERT_TRUE(ShotWhen([](const Image& s) { return s.Count(kDrawingArea, kFan) == 0; }, hidden))
+        << "the fan is still there: " << hidden.Count(kDrawingArea, kFan) << " pixels";
+    EXPECT_EQ(CountNear(hidden, OriginX(), OriginY(), kYellow), 0);
+    // The rest of the picture stays: bars, status lines, the lens's grey profiles.
+    EXPECT_TRUE(hidden.SameIn(first_, kTopBar));
+    EXPECT_TRUE(hidden.SameIn(first_, kBottomBar));
+    EXPECT_GT(hidden.Count(kDrawingArea, Rgb{191, 191, 191}), 200);
+
+    Key("d");
+    Image shown;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(first_, kDrawingArea); }, shown))
+        << "a second d did not bring back the first picture";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+TEST_F(ViewerEndToEnd, EqualsStepsTheFNumberInTheTopStatusLine) {
+    Key("equal");
+    Image stepped;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(first_, kTopBar); }, stepped))
+        << "the top status line did not change";
+    EXPECT_GT(stepped.Count(kTopBar, kBarGrey), Area(kTopBar) * 7 / 10);
+    EXPECT_GT(stepped.Count(kTopBar, kWhite), 300);
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+TEST_F(ViewerEndToEnd, MiddleDragRefocusesAndMovesTheRayOrigin) {
+    // 100 pixels to the right brings the focus nearer by 4 * 100 / scale mm; 60 pixels up
+    // raises the ray origin by 60 / scale mm, which is 30 pixels on the screen.
+    const int toX = 485;
+    const int toY = 180;
+    ASSERT_TRUE(expected_.lens.Focus(kFocusDistance - 4.0f * 100.0f / expected_.scale));
+    const double movedX = expected_.PixelX(expected_.lens.imageZ);
+    const double movedY = expected_.PixelY(60.0f / expected_.scale);
+    Xdo({"mousedown", "2", "mousemove", "--window", window_, std::to_string(toX),
+         std::to_string(toY), "mouseup", "2"});
+
+    Image dragged;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return CountNear(s, movedX, movedY, kYellow) >= 3; },
+                         dragged))
+        << "no ray origin at " << movedX << ", " << movedY;
+    EXPECT_EQ(CountNear(dragged, OriginX(), OriginY(), kYellow), 0);
+    EXPECT_FALSE(dragged.SameIn(first_, kDrawingArea));
+    EXPECT_FALSE(dragged.SameIn(first_, kTopBar)) << "the object distance did not change";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+}  // namespace
