@@ -1,0 +1,85 @@
+// Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
+// that only clears and swaps, and one middle-button drag event with the frame it asks for. Every
+// iteration ends in glFinish, so the rendering itself is timed and not just queued. Without an X
+// display (DISPLAY unset) these benchmarks are skipped.
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/display.h"
+#include "app/input.h"
+#include "app/startup.h"
+#include "app/viewer_state.h"
+
+namespace {
+
+// Opens the one window of the process and readies the bundled lens as the viewer's start-up
+// does, the first time it is asked. False, with a reason for the benchmark, when it cannot.
+bool ReadyViewer(benchmark::State& state) {
+    static const char* const failure = []() -> const char* {
+        const char* display = std::getenv("DISPLAY");
+        // freeglut ends the process when it cannot open a display: look first.
+        if (display == nullptr || display[0] == '\0') return "no X display (DISPLAY is unset)";
+        if (!lensSystem.Load(KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens")) {
+            return "cannot load the bundled lens";
+        }
+        if (!PrepareViewer()) return "the bundled lens cannot be prepared";
+        int argc = 1;
+        char name[] = "kavoptic_bench";
+        char* argv[] = {name, nullptr};
+        OpenViewerWindow(argc, argv);
+        Reshape(viewer.windowWidth, viewer.windowHeight);  // as GLUT does before the first frame
+        return nullptr;
+    }();
+    if (failure != nullptr) state.SkipWithError(failure);
+    return failure == nullptr;
+}
+
+// The least a frame costs in this window: clear, swap, wait for both.
+void BM_EmptyFrame(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+    }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+// The viewer's frame at its start-up view: axes, 24 exactly traced rays, the lens with its marks,
+// bars, labels and the two status lines.
+void BM_DisplayFrame(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    for (auto _ : state) {
+        Display();
+        glFinish();
+    }
+}
+BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
+
+// One pointer move with the middle button held (a refocus and a move of the ray origin) and the
+// frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
+// near the start-up one for the whole run.
+void BM_MiddleDragEventAndFrame(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    const int x = viewer.windowWidth / 2;
+    const int y = viewer.windowHeight / 2;
+    const ViewerState before = viewer;
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
+    int step = 0;
+    for (auto _ : state) {
+        const int offset = (step++ % 2 == 0) ? 10 : 0;
+        Motion(x + offset, y - offset);
+        Display();
+        glFinish();
+    }
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x, y);
+    // Back to the start-up view for whatever runs next.
+    lensSystem.Focus(before.focusDistance);
+    viewer = before;
+}
+BENCHMARK(BM_MiddleDragEventAndFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
