@@ -200,7 +200,8 @@ TEST(Refract, SurfaceTable) {
 // Many rays from a fixed seed, aimed at random points of random surfaces from either side, at up
 // to 40° from the axis and in any azimuth. Against Snell's law in double precision: the refracted
 // ray is a unit vector in the plane of incidence, on the far side of the surface, with
-// n1 sin θ1 = n2 sin θ2; beyond the critical angle the ray is refused.
+// n1 sin θ1 = n2 sin θ2, all to float precision (within 32 float epsilons, a few units in the
+// last place of the indices' products); beyond the critical angle the ray is refused.
 TEST(Refract, ObeysSnellsLawForRandomRays) {
     std::mt19937 random(20240611u);
     // Drawn from the raw generator so the sequence is the same with every standard library.
