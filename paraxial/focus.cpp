@@ -4,6 +4,7 @@
 
 bool LensSystem::Focus(float distance) {
     if (distance < 0.0f) return false;
+    if (elements.empty()) return false;  // no surface to take the test rays' height from
     if (distance > 100000.0f) distance = 100000.0f;
 
     Ray a;

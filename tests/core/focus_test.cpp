@@ -123,3 +123,14 @@ TEST(Focus, BundledLensObeysTheLensEquation) {
         EXPECT_NEAR(lens.imageZ, rearFocal - xPrime, 0.002);
     }
 }
+
+// With no surface there is no height for the test rays: the call fails and writes nothing.
+TEST(Focus, EmptyListFailsAndWritesNothing) {
+    LensSystem lens;
+    lens.objectDistance = 1234.0f;
+    lens.imageZ = -56.0f;
+    EXPECT_FALSE(lens.Focus(2000.0f));
+    EXPECT_EQ(lens.objectDistance, 1234.0f);
+    EXPECT_EQ(lens.imageZ, -56.0f);
+    EXPECT_TRUE(lens.elements.empty());
+}
