@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -122,7 +123,10 @@ void DrawText(int x, int y, void* font, const char* format, ...) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluOrtho2D(0, viewer.windowWidth - 1, 0, viewer.windowHeight - 1);
+    // Pixel coordinates: 0 to size - 1 across the window. A window one pixel wide or high would
+    // make that range empty, which GL refuses (GL_INVALID_VALUE, projection left unset); its
+    // one pixel column or row sits at 0 under a range of 1 just as well.
+    gluOrtho2D(0, std::max(viewer.windowWidth - 1, 1), 0, std::max(viewer.windowHeight - 1, 1));
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
