@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lens/lens_system.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
@@ -52,20 +53,6 @@ void ExpectNear(const LensSystem& lens, const reference::CardinalPoints& cp, dou
     EXPECT_NEAR(lens.rearFocalZ, cp.rear, tolerance) << "F'";
     EXPECT_NEAR(lens.frontPrincipalZ, cp.frontPrincipal, tolerance) << "P";
     EXPECT_NEAR(lens.rearPrincipalZ, cp.rearPrincipal, tolerance) << "P'";
-}
-
-void ExpectSameElements(const std::vector<LensElement>& actual,
-                        const std::vector<LensElement>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(actual[i].isStop, expected[i].isStop);
-        EXPECT_EQ(actual[i].radius, expected[i].radius);
-        EXPECT_EQ(actual[i].vertexZ, expected[i].vertexZ);
-        EXPECT_EQ(actual[i].refractiveIndex, expected[i].refractiveIndex);
-        EXPECT_EQ(actual[i].aperture, expected[i].aperture);
-        EXPECT_EQ(actual[i].enabled, expected[i].enabled);
-    }
 }
 
 void ExpectSamePoints(const RayPath& actual, const std::vector<Point>& expected) {
@@ -231,7 +218,7 @@ TEST(ComputeCardinalPoints, FailedTraceLeavesListAndFieldsAsTheyWere) {
         RayPath imageSidePath;
         RayPath objectSidePath;
         EXPECT_FALSE(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
-        ExpectSameElements(lens.elements, before);
+        EXPECT_TRUE(lens_state::SameElements(before, lens.elements));
         ExpectCardinalPoints(lens, 11, 12, 13, 14);
         EXPECT_EQ(imageSidePath.size(), c.imageSidePoints);
         EXPECT_EQ(objectSidePath.size(), c.objectSidePoints);
@@ -245,7 +232,7 @@ TEST(ComputeCardinalPoints, SuccessRestoresTheListAndItsFlags) {
     RayPath imageSidePath;
     RayPath objectSidePath;
     ASSERT_TRUE(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
-    ExpectSameElements(lens.elements, before);
+    EXPECT_TRUE(lens_state::SameElements(before, lens.elements));
 }
 
 TEST(ComputeCardinalPoints, EmptyListFailsAndWritesNothing) {
@@ -288,7 +275,7 @@ TEST(ComputeCardinalPoints, BundledLensAgreesWithAnIndependentCalculation) {
     RayPath imageSidePath;
     RayPath objectSidePath;
     ASSERT_TRUE(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
-    ExpectSameElements(lens.elements, before);
+    EXPECT_TRUE(lens_state::SameElements(before, lens.elements));
 
     const std::vector<reference::Surface> layout =
         reference::Layout(reference::ReadRows(BundledLensPath()));

@@ -5,7 +5,7 @@
 
 #include "lens/lens_system.h"
 #include "tests/core/double_optics.h"
-#include "tests/core/lens_state.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/test_paths.h"
 
 namespace {

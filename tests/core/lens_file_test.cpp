@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lens/lens_system.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
@@ -64,25 +65,6 @@ void ExpectElements(const LensSystem& lens, const std::vector<Expected>& expecte
     }
 }
 
-void ExpectSameElements(const LensSystem& actual, const LensSystem& expected) {
-    SCOPED_TRACE("expected " + ::testing::PrintToString(expected));
-    SCOPED_TRACE("actual " + ::testing::PrintToString(actual));
-    ASSERT_EQ(actual.elements.size(), expected.elements.size());
-    for (std::size_t i = 0; i < expected.elements.size(); ++i) {
-        SCOPED_TRACE("element " + std::to_string(i));
-        const LensElement& a = actual.elements[i];
-        const LensElement& e = expected.elements[i];
-        EXPECT_EQ(a.isStop, e.isStop);
-        EXPECT_EQ(a.radius, e.radius);
-        EXPECT_EQ(a.vertexZ, e.vertexZ);
-        EXPECT_EQ(a.refractiveIndex, e.refractiveIndex);
-        EXPECT_EQ(a.aperture, e.aperture);
-        EXPECT_EQ(a.enabled, e.enabled);
-        EXPECT_EQ(a.rimZ, e.rimZ);
-        EXPECT_EQ(a.rimY, e.rimY);
-    }
-}
-
 }  // namespace
 
 // Rows 5, 4, 3, 2, 1 in that order: each surface carries the index of the medium toward the
@@ -116,7 +98,7 @@ TEST_P(LensFileLayout, LoadsAsItsPlainCounterpart) {
     ASSERT_TRUE(expected.ok);
     const Loaded actual = LoadContents(GetParam().contents);
     EXPECT_TRUE(actual.ok);
-    ExpectSameElements(actual.lens, expected.lens);
+    EXPECT_TRUE(lens_state::SameElements(expected.lens, actual.lens));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,9 +286,9 @@ TEST(LensFile, SecondLoadReplacesTheFirst) {
     LensSystem lens;
     ASSERT_TRUE(lens.Load(seven.c_str()));
     ASSERT_TRUE(lens.Load(five.c_str()));
-    ExpectSameElements(lens, fiveAlone.lens);
+    EXPECT_TRUE(lens_state::SameElements(fiveAlone.lens, lens));
     ASSERT_TRUE(lens.Load(seven.c_str()));
-    ExpectSameElements(lens, sevenAlone.lens);
+    EXPECT_TRUE(lens_state::SameElements(sevenAlone.lens, lens));
 }
 
 TEST(LensFile, FileThatCannotBeOpenedLeavesTheListAsItWas) {
@@ -314,7 +296,7 @@ TEST(LensFile, FileThatCannotBeOpenedLeavesTheListAsItWas) {
     ASSERT_TRUE(loaded.ok);
     const LensSystem before = loaded.lens;
     EXPECT_FALSE(loaded.lens.Load(FixturePath("no_such_file.lens").c_str()));
-    ExpectSameElements(loaded.lens, before);
+    EXPECT_TRUE(lens_state::SameElements(before, loaded.lens));
 }
 
 // A directory opens but cannot be read; the file buffer reports that by throwing, which once

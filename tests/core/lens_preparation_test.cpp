@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lens/lens_system.h"
-#include "tests/core/lens_state.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/test_paths.h"
 
 TEST(InitialScale, MakesTheLargestApertureASixthOfTheWindowButNeverBelowOne) {

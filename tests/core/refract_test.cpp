@@ -9,6 +9,7 @@
 
 #include "geometry/ray.h"
 #include "lens/lens_element.h"
+#include "tests/support/lens_builders.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ Dir RefractedByAngles(Dir u, Dir into, double eta) {
     return Add(Scale(into, cosOut), Scale(tangential, sinOut / sinIn));
 }
 
-LensElement Surface(float radius, float refractiveIndex, float aperture) {
-    LensElement e;
-    e.radius = radius;
-    e.vertexZ = 0.0f;
-    e.refractiveIndex = refractiveIndex;
-    e.aperture = aperture;
-    return e;
-}
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
@@ -77,79 +69,81 @@ TEST(Refract, SurfaceTable) {
         float tMax = Ray::kDefaultTMax;
     };
     const Case cases[] = {
-        {"equal indices: on undeviated, the direction normalised", Surface(50, 1.5f, 80),
+        {"equal indices: on undeviated, the direction normalised", Surface(50, 0, 1.5f, 80),
          Point(0, 36, -18), Vector(0, -6, 8), 1.5f, true, Point(0, 30, -10), Dir{0, -0.6, 0.8}},
-        {"an axial ray toward +z hits the vertex and goes straight on", Surface(50, 1.5f, 80),
+        {"an axial ray toward +z hits the vertex and goes straight on", Surface(50, 0, 1.5f, 80),
          Point(0, 0, -200), Vector(0, 0, 3), 1.0f, true, Point(0, 0, 0), plusZ},
         // Grazing incidence enters at the critical angle: sin θ2 = 1 / 1.5, bent into the sphere.
-        {"a tangent ray has one root and is refracted normally", Surface(50, 1.5f, 120),
+        {"a tangent ray has one root and is refracted normally", Surface(50, 0, 1.5f, 120),
          Point(0, 50, -200), Vector(0, 0, 1), 1.0f, true, Point(0, 50, -50),
          RefractedByAngles(plusZ, Dir{0, -1, 0}, 1.0 / 1.5)},
-        {"a point exactly on the rim passes", Surface(50, 1.5f, 60), Point(0, 30, -200),
+        {"a point exactly on the rim passes", Surface(50, 0, 1.5f, 60), Point(0, 30, -200),
          Vector(0, 0, 1), 1.0f, true, Point(0, 30, -10),
          RefractedByAngles(plusZ, outAtPlus, 1.0 / 1.5)},
-        {"a point one float step beyond the rim fails", Surface(50, 1.5f, 60),
+        {"a point one float step beyond the rim fails", Surface(50, 0, 1.5f, 60),
          Point(0, std::nextafter(30.0f, 100.0f), -200), Vector(0, 0, 1), 1.0f, false, Point(),
          Dir{}},
         {"the rim is a distance from the axis: (18, 24) lies on it and passes",
-         Surface(50, 1.5f, 60), Point(18, 24, -200), Vector(0, 0, 1), 1.0f, true,
+         Surface(50, 0, 1.5f, 60), Point(18, 24, -200), Vector(0, 0, 1), 1.0f, true,
          Point(18, 24, -10), RefractedByAngles(plusZ, Dir{0.36, 0.48, 0.8}, 1.0 / 1.5)},
-        {"height 20 but 32 from the axis: outside the rim, fails", Surface(50, 1.5f, 60),
+        {"height 20 but 32 from the axis: outside the rim, fails", Surface(50, 0, 1.5f, 60),
          Point(25, 20, -200), Vector(0, 0, 1), 1.0f, false, Point(), Dir{}},
-        {"from glass of 1.5 into air at 36.87°: refracted to sin θ2 = 0.9", Surface(50, 1.0f, 80),
-         Point(0, 30, -200), Vector(0, 0, 1), 1.5f, true, Point(0, 30, -10),
-         RefractedByAngles(plusZ, outAtPlus, 1.5)},
-        {"from glass of 1.8 at the same angle: totally reflected, fails", Surface(50, 1.0f, 80),
+        {"from glass of 1.5 into air at 36.87°: refracted to sin θ2 = 0.9",
+         Surface(50, 0, 1.0f, 80), Point(0, 30, -200), Vector(0, 0, 1), 1.5f, true,
+         Point(0, 30, -10), RefractedByAngles(plusZ, outAtPlus, 1.5)},
+        {"from glass of 1.8 at the same angle: totally reflected, fails", Surface(50, 0, 1.0f, 80),
          Point(0, 30, -200), Vector(0, 0, 1), 1.8f, false, Point(), Dir{}},
-        {"grazing between equal indices: k is exactly 0, fails", Surface(50, 1.5f, 120),
+        {"grazing between equal indices: k is exactly 0, fails", Surface(50, 0, 1.5f, 120),
          Point(0, 50, -200), Vector(0, 0, 1), 1.5f, false, Point(), Dir{}},
-        {"the line misses the sphere", Surface(50, 1.5f, 200), Point(0, 60, -200), Vector(0, 0, 1),
-         1.0f, false, Point(), Dir{}},
+        {"the line misses the sphere", Surface(50, 0, 1.5f, 200), Point(0, 60, -200),
+         Vector(0, 0, 1), 1.0f, false, Point(), Dir{}},
 
         // The root table: each ray finds the half of the sphere that holds the vertex, from
         // either side. Taking the other root would give z = -90 (radius +50) or +90 (-50).
-        {"toward +z, radius > 0: the farther root", Surface(50, 1.5f, 80), Point(0, 30, -200),
+        {"toward +z, radius > 0: the farther root", Surface(50, 0, 1.5f, 80), Point(0, 30, -200),
          Vector(0, 0, 1), 1.0f, true, Point(0, 30, -10),
          RefractedByAngles(plusZ, outAtPlus, 1.0 / 1.5)},
         {"toward -z, radius > 0: the nearer root, the same surface from the other side",
-         Surface(50, 1.5f, 80), Point(0, 30, 100), Vector(0, 0, -1), 1.0f, true, Point(0, 30, -10),
-         RefractedByAngles(minusZ, Scale(outAtPlus, -1), 1.0 / 1.5)},
-        {"toward +z, radius < 0: the nearer root", Surface(-50, 1.5f, 80), Point(0, 30, -200),
+         Surface(50, 0, 1.5f, 80), Point(0, 30, 100), Vector(0, 0, -1), 1.0f, true,
+         Point(0, 30, -10), RefractedByAngles(minusZ, Scale(outAtPlus, -1), 1.0 / 1.5)},
+        {"toward +z, radius < 0: the nearer root", Surface(-50, 0, 1.5f, 80), Point(0, 30, -200),
          Vector(0, 0, 1), 1.0f, true, Point(0, 30, 10),
          RefractedByAngles(plusZ, Scale(outAtMinus, -1), 1.0 / 1.5)},
-        {"toward -z, radius < 0: the farther root", Surface(-50, 1.5f, 80), Point(0, 30, 200),
+        {"toward -z, radius < 0: the farther root", Surface(-50, 0, 1.5f, 80), Point(0, 30, 200),
          Vector(0, 0, -1), 1.0f, true, Point(0, 30, 10),
          RefractedByAngles(minusZ, outAtMinus, 1.0 / 1.5)},
         {"no z component counts as not toward +z: radius > 0 takes the nearer root",
-         Surface(50, 1.5f, 80), Point(0, -100, -10), Vector(0, 1, 0), 1.0f, true,
+         Surface(50, 0, 1.5f, 80), Point(0, -100, -10), Vector(0, 1, 0), 1.0f, true,
          Point(0, -30, -10), RefractedByAngles(Dir{0, 1, 0}, Dir{0, 0.6, -0.8}, 1.0 / 1.5)},
 
         // [tMin, tMax] bounds the chosen root only; there is no fallback to the other one.
         {"starting on the vertex toward -z: the chosen root 0 is below tMin, although the "
          "other root (t = 100) lies within bounds",
-         Surface(50, 1.5f, 80), Point(0, 0, 0), Vector(0, 0, -1), 1.0f, false, Point(), Dir{}},
-        {"the chosen root (t = 110) exactly at tMin passes", Surface(50, 1.5f, 80),
+         Surface(50, 0, 1.5f, 80), Point(0, 0, 0), Vector(0, 0, -1), 1.0f, false, Point(), Dir{}},
+        {"the chosen root (t = 110) exactly at tMin passes", Surface(50, 0, 1.5f, 80),
          Point(0, 30, 100), Vector(0, 0, -1), 1.0f, true, Point(0, 30, -10),
          RefractedByAngles(minusZ, Scale(outAtPlus, -1), 1.0 / 1.5), 110.0f},
-        {"the chosen root just below tMin fails, though t = 190 would pass", Surface(50, 1.5f, 80),
-         Point(0, 30, 100), Vector(0, 0, -1), 1.0f, false, Point(), Dir{}, 110.5f},
-        {"the chosen root exactly at tMax passes", Surface(50, 1.5f, 80), Point(0, 30, 100),
+        {"the chosen root just below tMin fails, though t = 190 would pass",
+         Surface(50, 0, 1.5f, 80), Point(0, 30, 100), Vector(0, 0, -1), 1.0f, false, Point(), Dir{},
+         110.5f},
+        {"the chosen root exactly at tMax passes", Surface(50, 0, 1.5f, 80), Point(0, 30, 100),
          Vector(0, 0, -1), 1.0f, true, Point(0, 30, -10),
          RefractedByAngles(minusZ, Scale(outAtPlus, -1), 1.0 / 1.5), Ray::kDefaultTMin, 110.0f},
-        {"the chosen root above tMax fails", Surface(50, 1.5f, 80), Point(0, 30, 100),
+        {"the chosen root above tMax fails", Surface(50, 0, 1.5f, 80), Point(0, 30, 100),
          Vector(0, 0, -1), 1.0f, false, Point(), Dir{}, Ray::kDefaultTMin, 109.5f},
 
         {"starting on the surface with tMin 0: the hit is the origin, no incidence, fails",
-         Surface(50, 1.5f, 80), Point(0, 0, 0), Vector(0, 0, 1), 1.0f, false, Point(), Dir{}, 0.0f},
+         Surface(50, 0, 1.5f, 80), Point(0, 0, 0), Vector(0, 0, 1), 1.0f, false, Point(), Dir{},
+         0.0f},
 
         // No line to intersect, or no surface to refract at: reported as a miss.
-        {"a zero-length direction fails", Surface(50, 1.5f, 80), Point(0, 0, -200), Vector(0, 0, 0),
-         1.0f, false, Point(), Dir{}},
-        {"a not-a-number direction fails", Surface(50, 1.5f, 80), Point(0, 0, -200),
+        {"a zero-length direction fails", Surface(50, 0, 1.5f, 80), Point(0, 0, -200),
+         Vector(0, 0, 0), 1.0f, false, Point(), Dir{}},
+        {"a not-a-number direction fails", Surface(50, 0, 1.5f, 80), Point(0, 0, -200),
          Vector(kNaN, 0, 1), 1.0f, false, Point(), Dir{}},
-        {"radius 0 fails even for a line through the vertex", Surface(0, 1.5f, 80),
+        {"radius 0 fails even for a line through the vertex", Surface(0, 0, 1.5f, 80),
          Point(0, 0, -10), Vector(0, 0, 1), 1.0f, false, Point(), Dir{}},
-        {"radius 0 fails for a line past the vertex", Surface(0, 1.5f, 80), Point(0, 1, -10),
+        {"radius 0 fails for a line past the vertex", Surface(0, 0, 1.5f, 80), Point(0, 1, -10),
          Vector(0, 0, 1), 1.0f, false, Point(), Dir{}},
     };
     for (const Case& c : cases) {

@@ -8,27 +8,18 @@
 #include <vector>
 
 #include "lens/lens_system.h"
+#include "tests/support/lens_builders.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-// Elements are told apart by their vertexZ.
-LensElement Surface(float vertexZ, float index, float aperture = 20.0f) {
-    LensElement e;
-    e.radius = 50.0f;
-    e.vertexZ = vertexZ;
-    e.refractiveIndex = index;
-    e.aperture = aperture;
-    return e;
+// Surfaces of one radius, told apart by their vertexZ.
+LensElement SurfaceAt(float vertexZ, float index, float aperture = 20.0f) {
+    return Surface(50.0f, vertexZ, index, aperture);
 }
 
-LensElement Stop(float vertexZ, float aperture = 10.0f) {
-    LensElement e;
-    e.isStop = true;
-    e.vertexZ = vertexZ;
-    e.aperture = aperture;
-    return e;
-}
+LensElement StopAt(float vertexZ, float aperture = 10.0f) { return Stop(vertexZ, aperture); }
 
 LensSystem Lens(const std::vector<LensElement>& elements) {
     LensSystem lens;
@@ -61,23 +52,6 @@ std::vector<Entry> Entries(const LensSystem& lens) {
 Entry S(float z) { return {z, 0.0f, true}; }
 Entry E(float z, float index) { return {z, index, false}; }
 
-void ExpectSameElements(const LensSystem& actual, const LensSystem& expected) {
-    ASSERT_EQ(actual.elements.size(), expected.elements.size());
-    for (std::size_t i = 0; i < expected.elements.size(); ++i) {
-        SCOPED_TRACE("element " + std::to_string(i));
-        const LensElement& a = actual.elements[i];
-        const LensElement& e = expected.elements[i];
-        EXPECT_EQ(a.isStop, e.isStop);
-        EXPECT_EQ(a.radius, e.radius);
-        EXPECT_EQ(a.vertexZ, e.vertexZ);
-        EXPECT_EQ(a.refractiveIndex, e.refractiveIndex);
-        EXPECT_EQ(a.aperture, e.aperture);
-        EXPECT_EQ(a.enabled, e.enabled);
-        EXPECT_EQ(a.rimZ, e.rimZ);
-        EXPECT_EQ(a.rimY, e.rimY);
-    }
-}
-
 constexpr float a = 1.5f, b = 1.6f, c = 1.7f, d = 1.8f;
 
 }  // namespace
@@ -86,7 +60,7 @@ constexpr float a = 1.5f, b = 1.6f, c = 1.7f, d = 1.8f;
 // own value is dropped, and the front surface A faces air.
 TEST(Reverse, FiveElementExampleThereAndBack) {
     LensSystem lens =
-        Lens({Surface(0, a), Surface(-1, b), Stop(-2), Surface(-3, c), Surface(-4, d)});
+        Lens({SurfaceAt(0, a), SurfaceAt(-1, b), StopAt(-2), SurfaceAt(-3, c), SurfaceAt(-4, d)});
     lens.Reverse();
     EXPECT_EQ(Entries(lens), (std::vector<Entry>{E(-4, c), E(-3, b), S(-2), E(-1, a), E(0, 1.0f)}));
     lens.Reverse();
@@ -127,40 +101,43 @@ TEST_P(ReverseRule, SecondAndThirdReversalGiveBackTheList) {
     const LensSystem once = lens;
     lens.Reverse();
     lens.Reverse();
-    ExpectSameElements(lens, once);
+    EXPECT_TRUE(lens_state::SameElements(once, lens));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReverseRule,
-    ::testing::Values(
-        ReverseCase{"OneSurface", {Surface(0, a)}, {E(0, 1.0f)}},
-        ReverseCase{"OneStop", {Stop(0)}, {S(0)}},
-        ReverseCase{"NoStop",
-                    {Surface(0, a), Surface(-1, b), Surface(-2, c)},
-                    {E(-2, b), E(-1, a), E(0, 1.0f)}},
-        // A stop in the file's first row ends last: nothing lies beyond it, so the surface
-        // before it faces air, and the stop keeps 0 so that a trace arriving in air still
-        // meets it.
-        ReverseCase{"StopEndsLast",
-                    {Stop(0), Surface(0, a), Surface(-1, b), Surface(-2, c), Surface(-3, d)},
-                    {E(-3, c), E(-2, b), E(-1, a), E(0, 1.0f), S(0)}},
-        ReverseCase{"StopEndsFirst",
-                    {Surface(0, a), Surface(-1, b), Surface(-2, c), Surface(-3, d), Stop(-4)},
-                    {S(-4), E(-3, c), E(-2, b), E(-1, a), E(0, 1.0f)}},
-        // Two stop rows side by side: the surface before them looks past both.
-        ReverseCase{"TwoStopsSideBySide",
-                    {Surface(0, a), Surface(-1, b), Stop(-2), Stop(-3), Surface(-4, c)},
-                    {E(-4, b), S(-3), S(-2), E(-1, a), E(0, 1.0f)}}),
+    ::testing::Values(ReverseCase{"OneSurface", {SurfaceAt(0, a)}, {E(0, 1.0f)}},
+                      ReverseCase{"OneStop", {StopAt(0)}, {S(0)}},
+                      ReverseCase{"NoStop",
+                                  {SurfaceAt(0, a), SurfaceAt(-1, b), SurfaceAt(-2, c)},
+                                  {E(-2, b), E(-1, a), E(0, 1.0f)}},
+                      // A stop in the file's first row ends last: nothing lies beyond it, so the
+                      // surface before it faces air, and the stop keeps 0 so that a trace arriving
+                      // in air still meets it.
+                      ReverseCase{"StopEndsLast",
+                                  {StopAt(0), SurfaceAt(0, a), SurfaceAt(-1, b), SurfaceAt(-2, c),
+                                   SurfaceAt(-3, d)},
+                                  {E(-3, c), E(-2, b), E(-1, a), E(0, 1.0f), S(0)}},
+                      ReverseCase{"StopEndsFirst",
+                                  {SurfaceAt(0, a), SurfaceAt(-1, b), SurfaceAt(-2, c),
+                                   SurfaceAt(-3, d), StopAt(-4)},
+                                  {S(-4), E(-3, c), E(-2, b), E(-1, a), E(0, 1.0f)}},
+                      // Two stop rows side by side: the surface before them looks past both.
+                      ReverseCase{"TwoStopsSideBySide",
+                                  {SurfaceAt(0, a), SurfaceAt(-1, b), StopAt(-2), StopAt(-3),
+                                   SurfaceAt(-4, c)},
+                                  {E(-4, b), S(-3), S(-2), E(-1, a), E(0, 1.0f)}}),
     [](const ::testing::TestParamInfo<ReverseCase>& info) { return info.param.name; });
 
 // Only the order and the indices change: every other field travels with its element.
 TEST(Reverse, CarriesEveryOtherFieldWithItsElement) {
-    LensElement front = Surface(0, a, 30.0f);
+    LensElement front = SurfaceAt(0, a, 30.0f);
     front.radius = 41.0f;
     front.enabled = false;
     front.rimZ = -1.25f;
     front.rimY = 15.0f;
-    LensSystem lens = Lens({front, Surface(-1, b), Stop(-2, 8.0f), Surface(-3, c), Surface(-4, d)});
+    LensSystem lens =
+        Lens({front, SurfaceAt(-1, b), StopAt(-2, 8.0f), SurfaceAt(-3, c), SurfaceAt(-4, d)});
     lens.Reverse();
 
     const LensElement& moved = lens.elements.back();
@@ -174,8 +151,8 @@ TEST(Reverse, CarriesEveryOtherFieldWithItsElement) {
 }
 
 TEST(ApertureStop, IsTheFirstStopInListOrder) {
-    LensSystem lens =
-        Lens({Surface(-4, a), Stop(-3, 6.0f), Surface(-2, b), Stop(-1, 9.0f), Surface(0, 1.0f)});
+    LensSystem lens = Lens({SurfaceAt(-4, a), StopAt(-3, 6.0f), SurfaceAt(-2, b), StopAt(-1, 9.0f),
+                            SurfaceAt(0, 1.0f)});
     LensElement* stop = lens.ApertureStop();
     ASSERT_EQ(stop, &lens.elements[1]);
 
@@ -185,7 +162,7 @@ TEST(ApertureStop, IsTheFirstStopInListOrder) {
     const LensSystem& constLens = lens;
     EXPECT_EQ(constLens.ApertureStop(), &lens.elements[1]);
 
-    const LensSystem none = Lens({Surface(-1, a), Surface(0, 1.0f)});
+    const LensSystem none = Lens({SurfaceAt(-1, a), SurfaceAt(0, 1.0f)});
     EXPECT_EQ(none.ApertureStop(), nullptr);
 }
 
@@ -196,9 +173,9 @@ TEST(MaxAperture, IsTheLargestApertureStopIncluded) {
         float expected;
     };
     const Case cases[] = {
-        {"largest surface", {Surface(-2, a, 18), Stop(-1, 12), Surface(0, 1, 25)}, 25.0f},
-        {"stop largest", {Surface(-2, a, 18), Stop(-1, 40), Surface(0, 1, 25)}, 40.0f},
-        {"none above zero", {Surface(-1, a, 0), Surface(0, 1, -5)}, 0.0f},
+        {"largest surface", {SurfaceAt(-2, a, 18), StopAt(-1, 12), SurfaceAt(0, 1, 25)}, 25.0f},
+        {"stop largest", {SurfaceAt(-2, a, 18), StopAt(-1, 40), SurfaceAt(0, 1, 25)}, 40.0f},
+        {"none above zero", {SurfaceAt(-1, a, 0), SurfaceAt(0, 1, -5)}, 0.0f},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -236,7 +213,7 @@ TEST_F(StopInFront, EndsLastWithTheFrontSurfaceFacingAir) {
     const LensSystem loaded = lens;
     lens.Reverse();
     lens.Reverse();
-    ExpectSameElements(lens, loaded);
+    EXPECT_TRUE(lens_state::SameElements(loaded, lens));
 }
 
 // Its opening (14.27 mm) is wider than the rear glass, but a ray climbing steeply from behind

@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "lens/lens_system.h"
+#include "tests/support/lens_builders.h"
+#include "tests/support/lens_state.h"
 #include "tests/support/reference_optics.h"
 
 namespace {
-
-LensElement Surface(float radius, float vertexZ, float index, float aperture) {
-    LensElement e;
-    e.radius = radius;
-    e.vertexZ = vertexZ;
-    e.refractiveIndex = index;
-    e.aperture = aperture;
-    return e;
-}
-
-LensElement Stop(float vertexZ, float aperture) {
-    LensElement e = Surface(0, vertexZ, 0, aperture);
-    e.isStop = true;
-    return e;
-}
 
 // A biconvex singlet, the stop, then a meniscus-like pair of surfaces, listed in the order a
 // ray from the image side (travelling toward +z) meets them; each index is that of the medium
@@ -89,20 +76,6 @@ void ExpectSameRay(const Ray& actual, const Ray& expected) {
 Ray Untouched() { return Ray(Point(7, 7, 7), Vector(7, 7, 7)); }
 
 void ExpectUntouched(const Ray& out) { ExpectSameRay(out, Untouched()); }
-
-void ExpectSameElements(const std::vector<LensElement>& actual,
-                        const std::vector<LensElement>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(actual[i].isStop, expected[i].isStop);
-        EXPECT_EQ(actual[i].radius, expected[i].radius);
-        EXPECT_EQ(actual[i].vertexZ, expected[i].vertexZ);
-        EXPECT_EQ(actual[i].refractiveIndex, expected[i].refractiveIndex);
-        EXPECT_EQ(actual[i].aperture, expected[i].aperture);
-        EXPECT_EQ(actual[i].enabled, expected[i].enabled);
-    }
-}
 
 }  // namespace
 
@@ -310,7 +283,7 @@ TEST(Trace, LensWithNothingToCrossLeavesTheRayAsItCame) {
         // t = 5 × |70 / 1| along the unnormalised direction.
         ExpectPointNear(path[1], 20 + 350 * 0.5, kStartZ + 350, 1e-4);
         ExpectSameRay(out, ray);
-        ExpectSameElements(lens.elements, before);
+        EXPECT_TRUE(lens_state::SameElements(before, lens.elements));
     }
 }
 

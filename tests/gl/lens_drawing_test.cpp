@@ -13,6 +13,7 @@
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/support/lens_builders.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -35,21 +36,6 @@ void UseUnitView() {
     Reshape(viewer.windowWidth, viewer.windowHeight);
     viewer.scale = 2.0f;
     SetViewProjection();
-}
-
-LensElement Surface(float radius, float vertexZ, float index, float aperture) {
-    LensElement e;
-    e.radius = radius;
-    e.vertexZ = vertexZ;
-    e.refractiveIndex = index;
-    e.aperture = aperture;
-    return e;
-}
-
-LensElement Stop(float vertexZ, float aperture) {
-    LensElement e = Surface(0.0f, vertexZ, 0.0f, aperture);
-    e.isStop = true;
-    return e;
 }
 
 // The profile's z at height y, the sphere's formula in double.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "lens/lens_system.h"
 
@@ -13,16 +14,16 @@ namespace lens_state {
 // Equal values, or both not a number.
 inline bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Every element in the same order with every field equal.
-inline ::testing::AssertionResult SameElements(const LensSystem& expected,
-                                               const LensSystem& actual) {
-    if (expected.elements.size() != actual.elements.size()) {
-        return ::testing::AssertionFailure() << "element count " << actual.elements.size()
-                                             << ", expected " << expected.elements.size();
+// Every element in the same order with every field equal, the drawn rim included.
+inline ::testing::AssertionResult SameElements(const std::vector<LensElement>& expected,
+                                               const std::vector<LensElement>& actual) {
+    if (expected.size() != actual.size()) {
+        return ::testing::AssertionFailure()
+               << "element count " << actual.size() << ", expected " << expected.size();
     }
-    for (std::size_t i = 0; i < expected.elements.size(); ++i) {
-        const LensElement& e = expected.elements[i];
-        const LensElement& a = actual.elements[i];
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const LensElement& e = expected[i];
+        const LensElement& a = actual[i];
         if (e.isStop != a.isStop || !Same(e.radius, a.radius) || !Same(e.vertexZ, a.vertexZ) ||
             !Same(e.refractiveIndex, a.refractiveIndex) || !Same(e.aperture, a.aperture) ||
             e.enabled != a.enabled || !Same(e.rimZ, a.rimZ) || !Same(e.rimY, a.rimY)) {
@@ -31,6 +32,14 @@ inline ::testing::AssertionResult SameElements(const LensSystem& expected,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// As above for two lenses' element lists; a failure prints both lenses whole.
+inline ::testing::AssertionResult SameElements(const LensSystem& expected,
+                                               const LensSystem& actual) {
+    ::testing::AssertionResult result = SameElements(expected.elements, actual.elements);
+    if (!result) result << "\n  actual " << actual << "\n  expected " << expected;
+    return result;
 }
 
 // The elements and every derived field equal.
