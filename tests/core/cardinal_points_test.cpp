@@ -185,8 +185,7 @@ TEST(ComputeCardinalPoints, MirrorSymmetricLensGivesMirrorSymmetricResults) {
     // And against the real-ray construction in double at the program's height, 0.5 mm.
     reference::CardinalPoints expected;
     ASSERT_TRUE(reference::RealRayCardinalPoints(
-        reference::Layout(reference::ReadRows(FixturePath("symmetric_biconvex_pair.lens"))), 0.5,
-        expected));
+        reference::ReadLayout(FixturePath("symmetric_biconvex_pair.lens")), 0.5, expected));
     ExpectNear(lens, expected, 2e-3);
 }
 
@@ -277,8 +276,7 @@ TEST(ComputeCardinalPoints, BundledLensAgreesWithAnIndependentCalculation) {
     ASSERT_TRUE(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
     EXPECT_TRUE(lens_state::SameElements(before, lens.elements));
 
-    const std::vector<reference::Surface> layout =
-        reference::Layout(reference::ReadRows(BundledLensPath()));
+    const std::vector<reference::Surface> layout = reference::ReadLayout(BundledLensPath());
     const reference::CardinalPoints paraxial = reference::ParaxialCardinalPoints(layout);
     // The y-nu trace reproduces the lens's published first-order values.
     EXPECT_NEAR(paraxial.front, 47.0424, 1e-4);
@@ -343,7 +341,7 @@ TEST(ComputeCardinalPoints, CollectedLensesAgreeWithTheRealRayConstructionInDoub
         RayPath objectSidePath;
         ASSERT_TRUE(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
 
-        const std::vector<reference::Surface> layout = reference::Layout(reference::ReadRows(path));
+        const std::vector<reference::Surface> layout = reference::ReadLayout(path);
         double smallest = 1e30;
         for (const reference::Surface& s : layout) smallest = std::fmin(smallest, s.aperture);
         reference::CardinalPoints real;

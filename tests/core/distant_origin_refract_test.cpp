@@ -4,7 +4,7 @@
 
 #include "geometry/ray.h"
 #include "lens/lens_element.h"
-#include "tests/core/double_optics.h"
+#include "tests/support/reference_optics.h"
 
 // Focusing sends rays from object points up to 100 m in front of the lens. From that far the
 // sphere's quadratic is the small difference of squares near 1e10, which single precision
@@ -17,10 +17,10 @@ TEST(DistantOriginRefract, HitAndDirectionDoNotDependOnTheStartDistance) {
     surface.vertexZ = 0.0f;
     surface.refractiveIndex = 1.77279f;
     surface.aperture = 60.79f;
-    double_optics::Surface ref;
+    reference::Surface ref;
     ref.radius = 66.436;
     ref.vertexZ = 0.0;
-    ref.indexAfter = 1.77279;
+    ref.indexBehind = 1.77279;
     ref.aperture = 60.79;
 
     struct Case {
@@ -45,11 +45,11 @@ TEST(DistantOriginRefract, HitAndDirectionDoNotDependOnTheStartDistance) {
         Point hit;
         ASSERT_TRUE(surface.Refract(ray, out, hit, 1.0f));
 
-        double_optics::Ray2 expected{height, c.startZ, ray.direction.y, ray.direction.z};
+        reference::MeridionalRay expected{height, c.startZ, ray.direction.y, ray.direction.z};
         const double len = std::hypot(expected.dy, expected.dz);
         expected.dy /= len;
         expected.dz /= len;
-        ASSERT_TRUE(double_optics::RefractAt(ref, 1.0, 1.77279, expected));
+        ASSERT_TRUE(reference::RefractAt(ref, 1.0, 1.77279, expected));
 
         EXPECT_NEAR(hit.y, expected.y, 1e-4);
         EXPECT_NEAR(hit.z, expected.z, 1e-4);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lens/lens_system.h"
-#include "tests/core/double_optics.h"
 #include "tests/support/lens_state.h"
+#include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -89,8 +89,8 @@ TEST(ExitPupil, MagnificationFollowsWhereTheStopLiesAgainstTheRearFocalLength) {
             EXPECT_LT(lens.exitPupil.y, 0.0f);
         }
 
-        const double_optics::PupilImage expected = double_optics::ParaxialExitPupil(
-            double_optics::ReadPrescription(FixturePath(c.fixture)));
+        const reference::PupilImage expected =
+            reference::ParaxialExitPupil(reference::ReadLayout(FixturePath(c.fixture)));
         EXPECT_NEAR(m, expected.magnification, 0.01 * std::fabs(expected.magnification));
         EXPECT_NEAR(lens.exitPupil.z, expected.z, 0.2);
     }
@@ -159,8 +159,8 @@ TEST(ExitPupil, BundledLensMatchesTheParaxialImageOfItsStop) {
     LensSystem lens;
     ASSERT_TRUE(lens.Load(BundledLensPath().c_str()));
     ASSERT_TRUE(lens.ComputeExitPupil());
-    const double_optics::PupilImage expected =
-        double_optics::ParaxialExitPupil(double_optics::ReadPrescription(BundledLensPath()));
+    const reference::PupilImage expected =
+        reference::ParaxialExitPupil(reference::ReadLayout(BundledLensPath()));
     EXPECT_NEAR(lens.exitPupil.z, expected.z, 0.05);
     EXPECT_NEAR(2.0f * lens.exitPupil.y, expected.diameter, 0.005 * expected.diameter);
     // A virtual, enlarged pupil behind the stop's plane.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lens/lens_system.h"
-#include "tests/core/double_optics.h"
 #include "tests/support/lens_state.h"
+#include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -27,10 +27,9 @@ float SearchValue(int steps) {
 
 // The marginal ray of f-number n, from F' toward the object, traced in double precision with
 // the stop's own aperture not applied.
-double_optics::ImageSideTrace MarginalRay(const std::string& path, const LensSystem& lens,
-                                          double n) {
-    return double_optics::TraceFromImageSide(double_optics::ReadPrescription(path), lens.rearFocalZ,
-                                             std::asin(1.0 / (2.0 * n)));
+reference::OpenStopTrace MarginalRay(const std::string& path, const LensSystem& lens, double n) {
+    return reference::TraceFromImageSideStopOpen(reference::ReadLayout(path), lens.rearFocalZ,
+                                                 std::asin(1.0 / (2.0 * n)));
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ TEST(SetFStop, ChangesExactlyWhatEachOutcomeAllows) {
         if (c.outcome == Outcome::Sized) {
             expected.ApertureStop()->aperture = lens.ApertureStop()->aperture;
             // The stop opens exactly as wide as the marginal ray of n crosses its plane.
-            const double_optics::ImageSideTrace ray = MarginalRay(path, lens, n);
+            const reference::OpenStopTrace ray = MarginalRay(path, lens, n);
             EXPECT_NEAR(lens.ApertureStop()->aperture * 0.5, ray.stopHeight, 1e-4 * ray.stopHeight);
         }
         lens_state::ExpectSameLens(expected, lens);
@@ -131,7 +130,7 @@ TEST(FindMinFStop, EndsAtTheFirstFloatStepThatPasses) {
         expected.maxFStop = 22.0f;
         if (c.found) {
             expected.ApertureStop()->aperture = lens.ApertureStop()->aperture;
-            const double_optics::ImageSideTrace ray = MarginalRay(c.path, lens, lens.minFStop);
+            const reference::OpenStopTrace ray = MarginalRay(c.path, lens, lens.minFStop);
             EXPECT_TRUE(ray.passed);
             EXPECT_NEAR(lens.ApertureStop()->aperture * 0.5, ray.stopHeight, 1e-4 * ray.stopHeight);
         }
@@ -160,11 +159,11 @@ TEST(FindMinFStop, BundledLensMarginalRayJustPasses) {
     while (previous + 0.01f < lens.minFStop) previous = previous + 0.01f;
     ASSERT_EQ(previous + 0.01f, lens.minFStop) << "not a value the search steps through";
 
-    const double_optics::ImageSideTrace found = MarginalRay(path, lens, lens.minFStop);
+    const reference::OpenStopTrace found = MarginalRay(path, lens, lens.minFStop);
     EXPECT_TRUE(found.passed);
     EXPECT_GT(found.clearance, 0.0);
     EXPECT_NEAR(lens.ApertureStop()->aperture * 0.5, found.stopHeight, 1e-4 * found.stopHeight);
-    const double_optics::ImageSideTrace faster = MarginalRay(path, lens, previous);
+    const reference::OpenStopTrace faster = MarginalRay(path, lens, previous);
     EXPECT_FALSE(faster.passed);
     EXPECT_LT(faster.clearance, 0.0);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 // Optics written for the tests only, in double precision and without any of the program's
-// code: a prescription reader, a meridional real-ray trace by the angle form of Snell's law, and
-// a paraxial y-nu trace. The program's single-precision results are checked against these.
+// code: a prescription reader, meridional real-ray traces (by the angle form of Snell's law, and
+// by its vector form where the ray may start very far away), and paraxial y-nu traces. The
+// program's single-precision results are checked against these.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,12 +47,12 @@ inline std::vector<Row> ReadRows(const std::string& path) {
 // Where each row lies and which media border it, in the program's axes (front vertex at z = 0,
 // the image side at negative z). A stop borders the same medium on both sides.
 struct Surface {
-    double radius;
-    double vertexZ;
-    double aperture;
-    bool isStop;
-    double indexInFront;  // object side
-    double indexBehind;   // image side
+    double radius = 0.0;
+    double vertexZ = 0.0;
+    double aperture = 0.0;
+    bool isStop = false;
+    double indexInFront = 1.0;  // object side
+    double indexBehind = 1.0;   // image side
 };
 
 inline std::vector<Surface> Layout(const std::vector<Row>& rows) {
@@ -63,6 +67,9 @@ inline std::vector<Surface> Layout(const std::vector<Row>& rows) {
     }
     return surfaces;
 }
+
+// The surfaces of a lens file, object side first.
+inline std::vector<Surface> ReadLayout(const std::string& path) { return Layout(ReadRows(path)); }
 
 // A ray in the y-z plane; (dy, dz) is a unit vector.
 struct MeridionalRay {
@@ -199,6 +206,115 @@ inline CardinalPoints ParaxialCardinalPoints(const std::vector<Surface>& lens) {
     cp.front = lens.front().vertexZ + b.focalOffset;
     cp.frontPrincipal = cp.front - b.focalLength;
     return cp;
+}
+
+// The first stop in file order, or surfaces.size() if there is none.
+inline std::size_t StopIndex(const std::vector<Surface>& surfaces) {
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        if (surfaces[i].isStop) return i;
+    }
+    return surfaces.size();
+}
+
+// The exit pupil as the paraxial image of the stop through the surfaces behind it: a ray from
+// the stop's centre traced with n'u' = nu - y(n' - n)/R and y += u'·gap toward -z; the image
+// lies where the emerging ray, extended back, meets the axis, and m = n u / (n' u').
+struct PupilImage {
+    double z = 0.0;
+    double diameter = 0.0;
+    double magnification = 0.0;
+};
+
+inline PupilImage ParaxialExitPupil(const std::vector<Surface>& surfaces) {
+    const std::size_t stop = StopIndex(surfaces);
+    double n = surfaces[stop].indexInFront;
+    double nu = n * 1.0;  // unit angle in the stop's medium
+    const double nuStart = nu;
+    double y = 0.0;
+    double z = surfaces[stop].vertexZ;
+    for (std::size_t i = stop + 1; i < surfaces.size(); ++i) {
+        const Surface& s = surfaces[i];
+        y += (nu / n) * (z - s.vertexZ);  // travel is toward -z: the gap is z - vertexZ
+        z = s.vertexZ;
+        if (s.isStop) continue;
+        nu -= y * (s.indexBehind - n) / s.radius;
+        n = s.indexBehind;
+    }
+    PupilImage image;
+    const double u = nu / n;
+    image.z = z + y / u;  // where the emerging ray, extended either way, meets the axis
+    image.magnification = nuStart / nu;
+    image.diameter = image.magnification * surfaces[stop].aperture;
+    return image;
+}
+
+// Moves the ray onto the sphere of the surface (the sheet through its vertex) and refracts it
+// from index n1 into n2 by the vector form of Snell's law. Unlike CrossSurface it does not
+// depend on how far away the ray starts, and applies no aperture. False when the ray misses or
+// is totally reflected.
+inline bool RefractAt(const Surface& s, double n1, double n2, MeridionalRay& ray) {
+    // To the vertex plane, then along the ray to the sphere c(x² + w²) + 2w = 0 (w = z - vertexZ),
+    // taking the root nearest the vertex plane in a form that stays exact for flat surfaces.
+    const double toPlane = (s.vertexZ - ray.z) / ray.dz;
+    const double qy = ray.y + toPlane * ray.dy;
+    const double c = 1.0 / s.radius;
+    const double b = c * qy * ray.dy + ray.dz;
+    const double disc = b * b - c * c * qy * qy;
+    if (disc < 0.0) return false;
+    const double root = b + std::copysign(std::sqrt(disc), b);
+    const double along = root == 0.0 ? 0.0 : -c * qy * qy / root;
+    ray.y = qy + along * ray.dy;
+    ray.z = s.vertexZ + along * ray.dz;
+
+    const double w = ray.z - s.vertexZ;
+    double ny = c * ray.y;
+    double nz = 1.0 + c * w;
+    const double len = std::hypot(ny, nz);
+    ny /= len;
+    nz /= len;
+    double cosI = ny * ray.dy + nz * ray.dz;
+    if (cosI < 0.0) {
+        ny = -ny;
+        nz = -nz;
+        cosI = -cosI;
+    }
+    const double mu = n1 / n2;
+    const double k = 1.0 - mu * mu * (1.0 - cosI * cosI);
+    if (k < 0.0) return false;
+    const double a = std::sqrt(k) - mu * cosI;
+    ray.dy = mu * ray.dy + a * ny;
+    ray.dz = mu * ray.dz + a * nz;
+    return true;
+}
+
+// An exact trace from a point on the axis behind the lens toward the object, leaving at angle
+// theta to the axis, by RefractAt. The stop's aperture is not applied (as when the stop is
+// being sized): the height at which the ray crosses the stop's plane is recorded instead.
+// clearance is the smallest margin aperture/2 - |y| over the refracting surfaces; passed is
+// false when a surface blocks the ray, it misses one, or it is totally reflected.
+struct OpenStopTrace {
+    bool passed = false;
+    double stopHeight = std::numeric_limits<double>::quiet_NaN();
+    double clearance = std::numeric_limits<double>::infinity();
+};
+
+inline OpenStopTrace TraceFromImageSideStopOpen(const std::vector<Surface>& surfaces, double startZ,
+                                                double theta) {
+    OpenStopTrace result;
+    MeridionalRay ray{0.0, startZ, std::sin(theta), std::cos(theta)};
+    for (std::size_t k = surfaces.size(); k-- > 0;) {
+        const Surface& s = surfaces[k];
+        if (s.isStop) {
+            result.stopHeight = ray.y + (s.vertexZ - ray.z) / ray.dz * ray.dy;
+            continue;
+        }
+        if (!RefractAt(s, s.indexBehind, s.indexInFront, ray)) return result;
+        const double margin = s.aperture * 0.5 - std::fabs(ray.y);
+        result.clearance = std::min(result.clearance, margin);
+        if (margin < 0.0) return result;
+    }
+    result.passed = true;
+    return result;
 }
 
 }  // namespace reference
