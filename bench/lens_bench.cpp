@@ -77,29 +77,26 @@ void Measure(benchmark::State& state, Body&& body) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
-void BM_ExactTrace(benchmark::State& state) {
+// The top ray of the drawn fan through the prepared lens by one of the two traces, which share
+// a signature; the method is a template argument so the call stays direct.
+template <bool (LensSystem::*TraceMethod)(Ray, Ray&, RayPath&) const>
+void MeasureTopRayTrace(benchmark::State& state) {
     const LensSystem& lens = PreparedLens();
     const Ray ray = TopFanRay(lens);
     RayPath path;
     Ray out;
     Measure(state, [&] {
         path.clear();
-        benchmark::DoNotOptimize(lens.Trace(ray, out, path));
+        benchmark::DoNotOptimize((lens.*TraceMethod)(ray, out, path));
         benchmark::DoNotOptimize(out);
     });
 }
+
+void BM_ExactTrace(benchmark::State& state) { MeasureTopRayTrace<&LensSystem::Trace>(state); }
 BENCHMARK(BM_ExactTrace);
 
 void BM_ThickLensTrace(benchmark::State& state) {
-    const LensSystem& lens = PreparedLens();
-    const Ray ray = TopFanRay(lens);
-    RayPath path;
-    Ray out;
-    Measure(state, [&] {
-        path.clear();
-        benchmark::DoNotOptimize(lens.TraceThick(ray, out, path));
-        benchmark::DoNotOptimize(out);
-    });
+    MeasureTopRayTrace<&LensSystem::TraceThick>(state);
 }
 BENCHMARK(BM_ThickLensTrace);
 
