@@ -1,7 +1,8 @@
 #pragma once
 
 // The GLUT display callback: one whole frame (axes, ray fan, lens and marks, bars, axis labels,
-// the two status lines), then a buffer swap. Recomputes the lens's cardinal points first.
+// the two status lines), then a buffer swap. The lens's cardinal points are recomputed after the
+// axes, before the fan that needs them.
 void Display();
 
 // The world projection: z grows to the left, y upward, scale/2 pixels per mm, shifted by the
