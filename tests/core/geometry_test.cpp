@@ -7,24 +7,7 @@
 #include "geometry/point.h"
 #include "geometry/ray.h"
 #include "geometry/vector.h"
-
-namespace {
-
-void ExpectVectorEq(const Vector& actual, const Vector& expected) {
-    SCOPED_TRACE(::testing::PrintToString(actual));
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
-
-void ExpectPointEq(const Point& actual, const Point& expected) {
-    SCOPED_TRACE(::testing::PrintToString(actual));
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-}
-
-}  // namespace
+#include "tests/support/geometry_expect.h"
 
 TEST(Ray, BuiltFromOriginAndDirectionHasTheTraceDefaults) {
     const Ray ray(Point(1, 2, 3), Vector(0, 0, -5));

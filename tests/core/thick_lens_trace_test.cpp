@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lens/lens_system.h"
+#include "tests/support/geometry_expect.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ void ExpectPointNear(const Point& actual, const Expected& expected, double toler
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void ExpectPointEq(const Point& actual, const Point& expected) {
-    SCOPED_TRACE(::testing::PrintToString(actual));
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
 }
 
 }  // namespace
