@@ -6,7 +6,9 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+# -noreset: by default the X server resets whenever its last client disconnects, and a program
+# that connects during the reset (the next test's window) is refused with "failed to open display".
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
 .PHONY: all deps test-deps build build-sanitize build-fuzz run test test-normal test-sanitize \
     test-fuzz fuzz bench clean screenshot

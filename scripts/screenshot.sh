@@ -8,7 +8,7 @@ if [ $# -lt 3 ]; then
     exit 2
 fi
 if [ -z "${KAVOPTIC_IN_XVFB:-}" ]; then
-    exec env KAVOPTIC_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec env KAVOPTIC_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 viewer=$1 lens=$2 out=$3
 shift 3
@@ -24,7 +24,9 @@ wid=$(timeout 20 xdotool search --sync --name '^kavoptic$' | head -n 1) || {
     exit 1
 }
 xdotool windowmove --sync "$wid" 0 0
-xdotool mousemove --sync --window "$wid" 385 240
+# Focus follows the pointer. Not --sync: it waits for the pointer to change place, and never
+# returns if the pointer is already there.
+xdotool mousemove --window "$wid" 385 240
 for key in "$@"; do
     xdotool key --clearmodifiers "$key"
 done

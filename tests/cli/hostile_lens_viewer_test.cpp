@@ -63,8 +63,10 @@ bool Finished(const std::future<ProcessResult>& run) {
     return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+// The keyboard focus follows the pointer. Not `mousemove --sync`: it waits for the pointer to
+// change place, and the previous case may have left it on this very spot.
 void PressEscape(const std::string& window) {
-    Tool({"xdotool", "mousemove", "--sync", "--window", window, "385", "240"});
+    Tool({"xdotool", "mousemove", "--window", window, "385", "240"});
     Tool({"xdotool", "windowfocus", "--sync", window});
     Tool({"xdotool", "key", "Escape"});
 }
@@ -95,8 +97,13 @@ TEST_P(HostileLensViewer, RefusesWithTheMessageOrDrawsItsFirstFrameAndQuitsOnEsc
         window = FindViewerWindow();
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_FALSE(window.empty()) << "no window; the viewer ended with status "
-                                 << (Finished(run) ? run.get().exitStatus : -1);
+    if (window.empty()) {
+        const bool ended = Finished(run);
+        const ProcessResult early = ended ? run.get() : ProcessResult{};
+        FAIL() << "no window; the viewer " << (ended ? "ended with status " : "is still running")
+               << (ended ? std::to_string(early.exitStatus) : "") << "\n"
+               << early.out << early.err;
+    }
 
     // The first frame has been drawn once both grey bars are on screen.
     bool drawn = false;

@@ -276,9 +276,11 @@ protected:
         ASSERT_NE(geometry.find("HEIGHT=480\n"), std::string::npos) << geometry;
 
         // Without a window manager the window sits one pixel off screen, and the keyboard
-        // focus follows the pointer.
+        // focus follows the pointer. The pointer move is not --sync, which waits for the pointer
+        // to change place and never returns when the last test left it on this very spot;
+        // xdotool's closing round trip has the server move it before xdotool exits.
         Xdo({"windowmove", "--sync", window_, "0", "0"});
-        Xdo({"mousemove", "--sync", "--window", window_, "385", "240"});
+        Xdo({"mousemove", "--window", window_, "385", "240"});
         Xdo({"windowfocus", "--sync", window_});
         ASSERT_FALSE(HasFatalFailure());
 

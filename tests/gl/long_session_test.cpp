@@ -2,6 +2,7 @@
 // followed by a frame, must leave the GL state, the lens and the memory as they were.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,18 +27,38 @@ constexpr int kWarmUpEvents = 2000;
 constexpr int kSessionEvents = 10000;
 constexpr int kButtons = 5;  // left, middle, right, and the wheel's two directions (3 and 4)
 
-// Resident memory may grow by at most this over the session after the warm-up. Everything a
-// frame or an event allocates is freed again; what the allocator and the GL driver keep for
-// reuse settles within the warm-up (on this lens, about half a megabyte in its first thousand
-// events, nothing after). A leak of 100 bytes per frame, a megabyte over the session, fails.
-// AddressSanitizer keeps freed blocks out of use for a while to catch late uses (its
-// quarantine, 256 MiB by default), so there the bound is the quarantine's and only a gross
-// leak fails; its leak check at exit looks for the rest.
+// A leak shows as heap bytes in use that the session leaves behind. Everything a frame or an
+// event allocates is freed again, and what the GL driver allocates for reuse settles within
+// the warm-up, so the bound is tight: a leak of 100 bytes per frame, a megabyte over the
+// session, fails it. The sanitizer build counts the bytes its allocator hands out (freed
+// blocks it holds back to catch late uses are not in use).
+constexpr long kHeapGrowthBound = 256L << 10;
+
+// Resident memory catches what bypasses the heap (memory the driver maps itself), but it also
+// moves with the kernel's own bookkeeping: the driver's code paged in on first use, pages
+// merged into huge pages in the background (seen: a megabyte at once). So it gets a looser
+// bound. Under AddressSanitizer the freed blocks held back for a while (its quarantine, 256 MiB
+// by default) stay resident, so there only a gross leak fails; its leak check at exit looks for
+// the rest.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kResidentGrowthBound = 320L << 20;
 #else
-constexpr long kResidentGrowthBound = 1L << 20;
+constexpr long kResidentGrowthBound = 16L << 20;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface (its header comes with clang, not gcc).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+long HeapInUseBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>(heap.uordblks + heap.hblkhd);
+#endif
+}
 
 long ResidentBytes() {
     long size = 0;
@@ -205,6 +226,7 @@ TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
     ASSERT_EQ(warmUp.event, -1) << "warm-up event " << warmUp.event << ", " << warmUp.what << ": "
                                 << warmUp.fault;
     glFinish();
+    const long heapBefore = HeapInUseBytes();
     const long residentBefore = ResidentBytes();
     ASSERT_GT(residentBefore, 0);
 
@@ -212,13 +234,16 @@ TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
     EXPECT_EQ(session.event, -1) << "event " << session.event << ", " << session.what << ": "
                                  << session.fault;
     glFinish();
+    const long heapGrowth = HeapInUseBytes() - heapBefore;
     const long growth = ResidentBytes() - residentBefore;
+    RecordProperty("heapGrowthBytes", std::to_string(heapGrowth));
     RecordProperty("residentGrowthBytes", std::to_string(growth));
 
     EXPECT_EQ(ModelviewStackDepth(), modelview);
     EXPECT_EQ(ProjectionStackDepth(), projection);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(Describe(lensSystem.elements), loaded);
+    EXPECT_LE(heapGrowth, kHeapGrowthBound) << "heap in use grew by " << heapGrowth << " bytes";
     EXPECT_LE(growth, kResidentGrowthBound) << "resident memory grew by " << growth << " bytes";
 
     // The session did what it claims: every combination of held buttons was dragged with, and
