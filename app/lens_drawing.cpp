@@ -6,8 +6,9 @@
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
 
-void LensElement::DrawProfile(int segments) {
-    if (segments < 1) return;
+void LensElement::DrawProfile(int requested) {
+    if (requested < 1) return;
+    const int segments = ProfileSegments(*this, requested);
     // Equal steps in height from the lower rim to the upper one.
     const float dy = aperture / static_cast<float>(segments);
     float y = -aperture / 2.0f;

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
 
     if (!lensSystem.Load(argv[1])) {
         std::printf("Cannot open the lens file: %s.\n", argv[1]);
+        // A bad asphere line says which and why on the line after.
+        if (!lensSystem.loadError.empty()) std::printf("%s\n", lensSystem.loadError.c_str());
         return -1;
     }
     if (!PrepareViewer()) return -1;

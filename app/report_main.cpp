@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     LensSystem lens;
     if (!lens.Load(options.lensPath)) {
         std::fprintf(stderr, "Cannot open the lens file: %s.\n", options.lensPath);
+        if (!lens.loadError.empty()) std::fprintf(stderr, "%s\n", lens.loadError.c_str());
         return kFailure;
     }
 

@@ -4,6 +4,7 @@
 
 #include "geometry/point.h"
 #include "geometry/ray.h"
+#include "lens/asphere.h"
 
 // One spherical refracting surface of the lens, or the aperture stop. Lengths in mm; the
 // optical axis is z, the object side +z. A plain value record held by value in LensSystem.
@@ -25,6 +26,9 @@ struct LensElement {
     // Upper end point (y = +aperture/2) of the profile as last drawn.
     float rimZ = 0.0f;
     float rimY = 0.0f;
+    // Conic constant and polynomial terms of an aspheric surface (the file's asphere lines);
+    // all 0 for a spherical surface and the stop.
+    Asphere asphere;
 
     // Intersects the ray with this surface within [ray.tMin, ray.tMax] and the clear aperture,
     // and refracts it from the medium of index nPrev into refractiveIndex by Snell's law.
@@ -32,6 +36,8 @@ struct LensElement {
     // tMax and aux are kept, and out may be the caller's own copy of ray. Returns false, with
     // out and hit unusable, when the ray misses, is outside the aperture or is totally
     // internally reflected.
+    // This is the spherical surface's intersection; RefractAspheric (trace/asphere_refract.h)
+    // is the aspheric surface's, and the exact trace picks one by asphere.IsSphere().
     bool Refract(Ray ray, Ray& out, Point& hit, float nPrev) const;
 
     // Draws the surface profile as `segments` line segments in the current GL state and

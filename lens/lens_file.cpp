@@ -1,11 +1,13 @@
 // The lens description file: whitespace-separated tokens, four values per row (radius,
 // thickness, index, aperture) from the object side, a lone "#" where a row would begin
-// commenting out the rest of its line.
+// commenting out the rest of its line. A comment line of the form "# asphere: ..." gives a row's
+// surface its aspheric terms (lens/asphere_line.h).
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
 
+#include "lens/asphere_line.h"
 #include "lens/lens_system.h"
 
 namespace {
@@ -52,6 +54,29 @@ public:
         }
     }
 
+    // Reads the rest of the current line, up to and including its line feed, into `text`
+    // (without the line feed), keeping at most `limit` characters; true when it had to drop
+    // some. The line is consumed whole either way.
+    bool ReadRestOfLine(std::string& text, std::size_t limit) {
+        text.clear();
+        bool cut = false;
+        int c = Peek();
+        while (c != Traits::eof() && c != '\n') {
+            if (text.size() < limit) {
+                text.push_back(static_cast<char>(c));
+            } else {
+                cut = true;
+            }
+            c = Advance();
+        }
+        if (c == Traits::eof()) {
+            atEnd_ = true;
+        } else {
+            Advance();
+        }
+        return cut;
+    }
+
 private:
     using Traits = std::char_traits<char>;
 
@@ -87,9 +112,14 @@ float ToFloat(const std::string& token) {
     return static_cast<float>(std::strtod(token.c_str(), nullptr));
 }
 
+// The longest comment line kept to be looked at as an asphere line; an asphere line has at most
+// ten numbers, far fewer characters.
+constexpr std::size_t kLongestAsphereLine = 1024;
+
 }  // namespace
 
 bool LensSystem::Load(const char* path) {
+    loadError.clear();
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) return false;
 
@@ -99,10 +129,26 @@ bool LensSystem::Load(const char* path) {
     TokenReader reader(file);
     float z = 0.0f;
     float previousThickness = 0.0f;
+    std::vector<AsphereLine> asphereLines;
+    std::string comment;
     while (!reader.AtEnd()) {
         std::string token;
         reader.Read(token);
-        if (token.empty() || token == "#") {
+        if (token == "#") {
+            const bool cut = reader.ReadRestOfLine(comment, kLongestAsphereLine);
+            AsphereLine line;
+            const AsphereLineParse parsed = ParseAsphereLine(comment, line, loadError);
+            if (parsed == AsphereLineParse::Comment) continue;
+            if (cut) {
+                loadError = "An asphere line is longer than " +
+                            std::to_string(kLongestAsphereLine) + " characters.";
+                return false;
+            }
+            if (parsed == AsphereLineParse::Malformed) return false;
+            asphereLines.push_back(line);
+            continue;
+        }
+        if (token.empty()) {
             reader.SkipLine();
             continue;
         }
@@ -127,6 +173,11 @@ bool LensSystem::Load(const char* path) {
         elements.push_back(e);
     }
 
+    if (reader.ReadFailed()) {
+        Reverse();
+        return false;
+    }
+    if (!ApplyAsphereLines(asphereLines, elements, loadError)) return false;
     Reverse();
-    return !reader.ReadFailed() && elements.size() >= 5;
+    return elements.size() >= 5;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "geometry/point.h"
@@ -24,14 +25,19 @@ struct LensSystem {
     float minFStop = 0.0f;
     float imageZ = 0.0f;
     float objectDistance = 100000.0f;
+    // Why the last Load failed when one of the file's asphere lines was at fault (one line, for
+    // the message after "Cannot open the lens file"); empty after any other outcome.
+    std::string loadError;
 
     // --- The element list -------------------------------------------------------------------
 
     // Reads a lens description file into `elements` (positions accumulated, stop flagged, list
     // reversed to run from the image side). Returns false when the file cannot be opened
     // (elements untouched), when a row is four zeros (rows read so far kept, in file order),
-    // when fewer than 5 rows were read, or when reading failed part-way (a directory, say).
-    // Derived fields are not touched.
+    // when fewer than 5 rows were read, when reading failed part-way (a directory, say), or when
+    // an asphere line is malformed or names a row that is missing or the stop (loadError says
+    // which). Asphere lines give their rows' surfaces a conic and polynomial terms. Derived
+    // fields are not touched.
     bool Load(const char* path);
 
     // Reverses the list and reassigns every refractiveIndex for the new direction of travel:

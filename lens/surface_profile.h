@@ -8,4 +8,14 @@
 // sphere centred at vertexZ - R. A surface of radius 0 is drawn flat at vertexZ. Heights
 // beyond |R|, where the sphere has ended, are taken at its end (|y| = |R|), so that the arc
 // stops there instead of yielding no number.
+//
+// An aspheric surface (asphere not its sphere) gives instead z(y) = vertexZ − sag(y), its sag
+// form (lens/asphere.h). Heights beyond the conic's domain, where 1 − (1 + k)·c²·y² < 0, are taken
+// at the domain's edge; a sag too large for a float is held at the float range.
 Point ProfilePoint(const LensElement& surface, float y);
+
+// The number of line segments a profile is drawn with when the lens is drawn with `segments`
+// per surface: that number for a sphere, whose arc it has always been drawn with, and eight
+// times as many for an asphere, whose polynomial terms can bend it several times over the
+// aperture.
+int ProfileSegments(const LensElement& surface, int segments);

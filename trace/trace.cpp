@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "lens/lens_system.h"
+#include "trace/asphere_refract.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path) const {
         }
 
         Point hit;
-        if (!e.Refract(r, r, hit, nCur)) return false;
+        const bool refracted =
+            e.asphere.IsSphere() ? e.Refract(r, r, hit, nCur) : RefractAspheric(e, r, r, hit, nCur);
+        if (!refracted) return false;
         nCur = e.refractiveIndex;
         path.push_back(hit);
     }
