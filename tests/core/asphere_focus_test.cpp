@@ -1,0 +1,76 @@
+// The point of an aspheric surface: a plano-convex lens whose convex face is the hyperboloid
+// k = -n² brings a distant axial point to a point, where the same lens with a spherical face
+// blurs it over hundreds of micrometres. The rays go through the program's exact trace; the
+// film plane and the RMS blur are computed here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lens/lens_system.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+// The RMS distance from the axis at the plane z = filmZ of a beam parallel to the axis that
+// fills a circle of the given radius in front of the lens: rays on a square grid of spacing
+// radius/12 inside the circle, skew rays included, traced from z = +1000 toward -z. `traced`
+// counts the rays that got through.
+double RmsBlur(LensSystem& lens, double radius, double filmZ, int& traced) {
+    lens.Reverse();  // the list then runs from the object side
+    double sum = 0.0;
+    traced = 0;
+    const int n = 12;
+    for (int i = -n; i <= n; ++i) {
+        for (int j = -n; j <= n; ++j) {
+            const float x = static_cast<float>(radius * i / n);
+            const float y = static_cast<float>(radius * j / n);
+            if (double(x) * x + double(y) * y > radius * radius) continue;
+            Ray out;
+            RayPath path;
+            if (!lens.Trace(Ray(Point(x, y, 1000.0f), Vector(0, 0, -1)), out, path)) continue;
+            const double t = (filmZ - out.origin.z) / out.direction.z;
+            const double fx = out.origin.x + t * out.direction.x;
+            const double fy = out.origin.y + t * out.direction.y;
+            sum += fx * fx + fy * fy;
+            ++traced;
+        }
+    }
+    lens.Reverse();
+    return std::sqrt(sum / traced);
+}
+
+}  // namespace
+
+TEST(AsphereFocus, HyperbolicPlanoConvexFocusesADistantPointToAPoint) {
+    // n = 1.5, R = 50: f = R / (n - 1) = 100 behind the rear vertex at z = -15, where the far
+    // focus of the hyperboloid k = -n² lies.
+    const double filmZ = -15.0 - 50.0 / 0.5;
+    struct Case {
+        const char* file;
+        double below;           // RMS blur in mm is below this ...
+        double above;           // ... and above this
+        double focusTolerance;  // of the program's F' from filmZ
+    };
+    const Case cases[] = {
+        {"hyperbolic_plano_convex.lens", 0.2e-3, 0.0, 1e-3},
+        // The sphere's focal points, found with real rays at 5 mm, lie in front of the paraxial
+        // focus by its spherical aberration there (about 1.1 mm).
+        {"spherical_plano_convex.lens", 3.0, 0.3, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LensSystem lens;
+        ASSERT_TRUE(lens.Load(FixturePath(c.file).c_str()));
+        int traced = 0;
+        const double rms = RmsBlur(lens, 19.5, filmZ, traced);
+        EXPECT_GT(traced, 400);
+        EXPECT_LT(rms, c.below);
+        EXPECT_GT(rms, c.above);
+        RecordProperty(c.file, std::to_string(rms * 1000.0) + " um");
+
+        // The program's own focal point lies on that film plane.
+        RayPath a, b;
+        ASSERT_TRUE(lens.ComputeCardinalPoints(a, b));
+        EXPECT_NEAR(lens.rearFocalZ, filmZ, c.focusTolerance);
+    }
+}
