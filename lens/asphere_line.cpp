@@ -93,9 +93,11 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
         return AsphereLineParse::Malformed;
     }
     if (!ReadRow(words[first], read.row) || read.row < 1) {
-        error = where + "\"" + words[first] + "\" is not a row number (1 is the front row).";
+        error = where + "\"" + words[first] +
+                "\" is not a row number (rows count from 1, the front row).";
         return AsphereLineParse::Malformed;
     }
+    read.rowText = words[first];
     const std::vector<std::string> values(words.begin() + static_cast<long>(first) + 1,
                                           words.end());
     if (read.form == AsphereLine::Form::R2Term) {
@@ -135,7 +137,7 @@ bool ApplyAsphereLines(const std::vector<AsphereLine>& lines, std::vector<LensEl
     for (const AsphereLine& line : lines) {
         const std::string where = "Asphere line " + line.text + ": ";
         if (line.row > static_cast<long>(fileOrder.size())) {
-            error = where + "row " + std::to_string(line.row) + " does not exist (the file has " +
+            error = where + "row " + line.rowText + " does not exist (the file has " +
                     std::to_string(fileOrder.size()) + " rows).";
             return false;
         }

@@ -21,7 +21,8 @@
 struct AsphereLine {
     enum class Form { Conic, R2Term };
     Form form = Form::Conic;
-    long row = 0;
+    long row = 0;         // rows beyond 10^12 are held at about that
+    std::string rowText;  // the row as written, for messages
     Asphere values;
     std::string text;  // the line as written, for messages
 };

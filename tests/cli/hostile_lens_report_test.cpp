@@ -40,7 +40,7 @@ TEST_P(HostileLensReport, EndsWithTheReportOrOneStartUpMessage) {
         EXPECT_GE(report.at("elements").get<int>(), 5);
     } else {
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.err, hostile::Message(lens.outcome, file.path()));
+        EXPECT_EQ(run.err, hostile::Message(lens.outcome, file.path(), lens.reason));
         EXPECT_EQ(run.out, "");
     }
 }

@@ -83,7 +83,8 @@ TEST_P(HostileLensViewer, RefusesWithTheMessageOrDrawsItsFirstFrameAndQuitsOnEsc
         ASSERT_FALSE(run.timedOut);
         ASSERT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.exitStatus, 255);
-        EXPECT_TRUE(EndsWith(run.out, kBannerEnd + hostile::Message(lens.outcome, file.path())))
+        EXPECT_TRUE(EndsWith(run.out,
+                             kBannerEnd + hostile::Message(lens.outcome, file.path(), lens.reason)))
             << run.out;
         EXPECT_EQ(run.err, "");
         return;

@@ -23,6 +23,9 @@ struct HostileLens {
     const char* fixture;        // file in tests/fixtures/hostile, or nullptr for generated contents
     std::string (*contents)();  // the generated file when fixture is nullptr
     Outcome outcome;
+    // For CannotOpen: the line that follows the message, naming what is wrong with the file, or
+    // nullptr when the message stands alone.
+    const char* reason = nullptr;
 };
 
 // Test names and failure messages show the case by its name.
@@ -40,6 +43,13 @@ inline std::string LongCommentLine() {
 
 // One token of 4 MB of digits: a number far beyond any float, the only token in the file.
 inline std::string LongNumberToken() { return std::string(4000000, '7'); }
+
+// An asphere line of about 4 MB: the row, then a million zero coefficients.
+inline std::string LongAsphereLine() {
+    std::string text = "# asphere: 1 -0.5";
+    for (int i = 0; i < 1000000; ++i) text += " 0e0";
+    return text + "\n" + OneLineLens() + "\n";
+}
 
 constexpr int kMillion = 1000000;
 
@@ -102,6 +112,33 @@ inline const std::vector<HostileLens>& Cases() {
         {"long_number_token", nullptr, LongNumberToken, O::CannotOpen},
         {"million_rows", nullptr, MillionRowsAirInFront, O::Starts},
         {"million_rows_no_stop", nullptr, MillionRowsNoStop, O::NoExitPupil},
+        {"asphere_row_missing", "asphere_row_missing.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 6 -1\": row 6 does not exist (the file has 5 rows)."},
+        {"asphere_row_zero", "asphere_row_zero.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 0 -1\": \"0\" is not a row number (rows count from 1, the "
+         "front row)."},
+        {"asphere_on_stop", "asphere_on_stop.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 3 -1 1e-5\": row 3 is the aperture stop, which is not a "
+         "surface."},
+        {"asphere_not_a_number", "asphere_not_a_number.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 1 -0.5 1e-5 abc\": A6 \"abc\" is not a number within the "
+         "float range."},
+        {"asphere_nan_conic", "asphere_nan_conic.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 1 nan\": k \"nan\" is not a number within the float range."},
+        {"asphere_beyond_float_term", "asphere_beyond_float_term.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 4 0 1e39\": A4 \"1e39\" is not a number within the float "
+         "range."},
+        {"asphere_twice", "asphere_twice.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 1 -0.6\": row 1 already has an \"asphere:\" line."},
+        {"asphere_too_many_terms", "asphere_too_many_terms.lens", nullptr, O::CannotOpen,
+         "Asphere line \"# asphere: 1 0 1e-5 1e-7 1e-9 1e-11 1e-13 1e-15 1e-17 1e-19\": more "
+         "than the conic constant and the seven terms A4 to A16."},
+        {"asphere_long_line", nullptr, LongAsphereLine, O::CannotOpen,
+         "An asphere line is longer than 1024 characters."},
+        {"asphere_huge_terms", "asphere_huge_terms.lens", nullptr, O::NoCardinalPoints},
+        {"asphere_small_domain", "asphere_small_domain.lens", nullptr, O::Starts},
+        {"asphere_flat_base", "asphere_flat_base.lens", nullptr, O::Starts},
+        {"asphere_hyperbolic", "asphere_hyperbolic.lens", nullptr, O::Starts},
     };
     return cases;
 }
@@ -125,13 +162,15 @@ private:
     std::string path_;
 };
 
-// The message start-up prints for the outcome, line feed included; "" for a lens that starts.
-inline std::string Message(Outcome outcome, const std::string& path) {
+// The message start-up prints for the outcome, line feed included, and the reason's line after
+// it when there is one; "" for a lens that starts.
+inline std::string Message(Outcome outcome, const std::string& path, const char* reason = nullptr) {
     switch (outcome) {
         case Outcome::Starts:
             return "";
         case Outcome::CannotOpen:
-            return "Cannot open the lens file: " + path + ".\n";
+            return "Cannot open the lens file: " + path + ".\n" +
+                   (reason != nullptr ? std::string(reason) + "\n" : std::string());
         case Outcome::NoExitPupil:
             return "Failed to compute exit pupil.\n";
         case Outcome::NoCardinalPoints:
