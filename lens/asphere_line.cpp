@@ -92,6 +92,12 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
         error = where + "no row number.";
         return AsphereLineParse::Malformed;
     }
+    // A line whose first word is not a number at all is free text ("# asphere: none"), as such
+    // header lines have always been; a number there names a row and must be one.
+    const char* word = words[first].c_str();
+    char* end = nullptr;
+    std::strtod(word, &end);
+    if (end == word || *end != '\0') return AsphereLineParse::Comment;
     if (!ReadRow(words[first], read.row) || read.row < 1) {
         error = where + "\"" + words[first] +
                 "\" is not a row number (rows count from 1, the front row).";

@@ -15,6 +15,8 @@
 // ROW numbers the file's rows from 1 at the front, the stop row counted; k is the conic
 // constant and A4 … A16 the coefficients of r⁴ … r¹⁶ (trailing ones may be left out and are
 // 0). The second form gives the rarely used r² term. Each form appears at most once per row.
+// A line of either form whose ROW is not a number at all ("# asphere: none") is free text, as
+// before; one whose ROW is a number must name a row and give numbers.
 
 // One asphere line as read: the row it names and the values it sets (for the first form the
 // conic and A4 … A16, for the second A2 only).

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lens/lens_system.h"
+#include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -73,4 +74,24 @@ TEST(AsphereFocus, HyperbolicPlanoConvexFocusesADistantPointToAPoint) {
         ASSERT_TRUE(lens.ComputeCardinalPoints(a, b));
         EXPECT_NEAR(lens.rearFocalZ, filmZ, c.focusTolerance);
     }
+}
+
+// The bundled aspheric lens (US 8,427,765, example 1): its header's focal length is the paraxial
+// one of its rows (the asphere has no r² term, so it leaves the paraxial trace alone), and the
+// program's focal length, from real rays through the asphere, lies within 0.5 % of it.
+TEST(AsphereFocus, BundledAsphericLensAgreesWithItsParaxialFocalLength) {
+    const std::string path = SourcePath("lenses/camera_31mm_f2.1_US8427765.lens");
+    const reference::CardinalPoints paraxial =
+        reference::ParaxialCardinalPoints(reference::ReadLayout(path));
+    const double focalLength = paraxial.rearPrincipal - paraxial.rear;
+    EXPECT_NEAR(focalLength, 30.81, 0.005);
+
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(path.c_str())) << lens.loadError;
+    int aspheres = 0;
+    for (const LensElement& e : lens.elements) aspheres += e.asphere.IsSphere() ? 0 : 1;
+    EXPECT_EQ(aspheres, 1);
+    RayPath a, b;
+    ASSERT_TRUE(lens.ComputeCardinalPoints(a, b));
+    EXPECT_NEAR(lens.rearPrincipalZ - lens.rearFocalZ, focalLength, 0.005 * focalLength);
 }

@@ -57,6 +57,9 @@ TEST(AsphereLensFile, OtherCommentsAreNotAsphereLines) {
         "# asphere coefficients follow the patent's table 2\n",
         "# the asphere: 1 -0.5 is written below\n",
         "# Asphere: 1 -0.5\n",
+        "# asphere: none\n",
+        "# asphere: row 4, from the patent's table\n",
+        "# asphere A2: x 1e-3\n",
         "#\n",
     };
     for (const char* comment : comments) {
@@ -86,9 +89,6 @@ TEST(AsphereLensFile, BadLinesAreRefusedWithTheirReason) {
     const Case cases[] = {
         {"# asphere:", "Asphere line \"# asphere:\": no row number."},
         {"# asphere: 2", "Asphere line \"# asphere: 2\": no conic constant after the row."},
-        {"# asphere: x 0",
-         "Asphere line \"# asphere: x 0\": \"x\" is not a row number (rows count "
-         "from 1, the front row)."},
         {"# asphere: -1 0",
          "Asphere line \"# asphere: -1 0\": \"-1\" is not a row number (rows "
          "count from 1, the front row)."},

@@ -18,6 +18,7 @@
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/reference_asphere.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 #include "trace/ray_fan.h"
@@ -111,18 +112,40 @@ std::vector<std::string> BundledLensNames() {
     return names;
 }
 
+// The surface's asphere for the reference sag; nothing for a sphere.
+std::optional<reference::Asphere> AsphereOf(const LensElement& e) {
+    if (e.isStop || e.asphere.IsSphere()) return std::nullopt;
+    reference::Asphere a;
+    a.radius = e.radius;
+    a.vertexZ = e.vertexZ;
+    a.conic = e.asphere.conic;
+    a.a2 = e.asphere.terms[0];
+    for (int i = 1; i < Asphere::kTermCount; ++i) a.even.push_back(e.asphere.terms[i]);
+    return a;
+}
+
 // z of the surface at height h, in double: the vertex for the stop or a flat surface written
-// as radius 0, otherwise the sphere through the vertex centred at vertexZ - radius. h must lie
-// within |radius|.
+// as radius 0, otherwise the sphere through the vertex centred at vertexZ - radius, or for an
+// aspheric surface the vertex minus its sag. h must lie on the surface (OnSurface).
 double SurfaceZ(const LensElement& e, double h) {
+    if (const auto a = AsphereOf(e)) {
+        long double sag = 0;
+        reference::Sag(*a, h, sag);
+        return static_cast<double>(a->vertexZ - sag);
+    }
     const double r = e.radius;
     if (e.isStop || r == 0.0) return e.vertexZ;
     const double s = r > 0.0 ? 1.0 : -1.0;
     return e.vertexZ + s * std::sqrt(r * r - h * h) - r;
 }
 
-// True when the clear radius h lies on the surface: within the sphere, or anywhere on a flat.
+// True when the clear radius h lies on the surface: within the sphere, anywhere on a flat, or
+// within the domain of an asphere's conic.
 bool OnSurface(const LensElement& e, double h) {
+    if (const auto a = AsphereOf(e)) {
+        long double sag = 0;
+        return reference::Sag(*a, h, sag);
+    }
     return e.radius == 0.0f || h <= std::fabs(static_cast<double>(e.radius));
 }
 
