@@ -59,6 +59,26 @@ void BM_DisplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame of the bundled lens with four of its surfaces aspheric: those traced by Newton's
+// method and drawn with four times the segments. The bundled lens is readied again afterwards.
+void BM_DisplayFrameFourAspheres(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    const ViewerState before = viewer;
+    if (!lensSystem.Load(KAVOPTIC_SOURCE_DIR "/tests/fixtures/four_aspheres_85mm.lens") ||
+        !PrepareViewer()) {
+        state.SkipWithError("cannot ready the lens with four aspheres");
+        return;
+    }
+    for (auto _ : state) {
+        Display();
+        glFinish();
+    }
+    lensSystem.Load(KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens");
+    PrepareViewer();
+    viewer = before;
+}
+BENCHMARK(BM_DisplayFrameFourAspheres)->Unit(benchmark::kMicrosecond);
+
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
 // near the start-up one for the whole run.

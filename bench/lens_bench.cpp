@@ -43,17 +43,26 @@ namespace {
 constexpr int kFanRays = 24;  // rays in the viewer's fan
 constexpr float kFocusDistance = 2000.0f;
 
+LensSystem ReadiedLens(const char* path) {
+    LensSystem l;
+    if (!l.Load(path) || PrepareLens(l, kFocusDistance) != PreparationResult::Ready) {
+        std::fprintf(stderr, "cannot ready the lens %s\n", path);
+        std::exit(1);
+    }
+    return l;
+}
+
 // The bundled lens readied as the viewer readies it at start-up.
 const LensSystem& PreparedLens() {
-    static const LensSystem lens = [] {
-        LensSystem l;
-        const char* path = KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens";
-        if (!l.Load(path) || PrepareLens(l, kFocusDistance) != PreparationResult::Ready) {
-            std::fprintf(stderr, "cannot ready the lens %s\n", path);
-            std::exit(1);
-        }
-        return l;
-    }();
+    static const LensSystem lens =
+        ReadiedLens(KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens");
+    return lens;
+}
+
+// The same lens with four of its surfaces aspheric (its base spheres are the bundled lens).
+const LensSystem& PreparedFourAsphereLens() {
+    static const LensSystem lens =
+        ReadiedLens(KAVOPTIC_SOURCE_DIR "/tests/fixtures/four_aspheres_85mm.lens");
     return lens;
 }
 
@@ -142,8 +151,8 @@ BENCHMARK(BM_Focus);
 
 // What one frame computes before it draws: the whole lens's cardinal points, then the 24 fan
 // rays from the axial image point toward the exit pupil, each traced exactly into its own path.
-void BM_FrameCore(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+void FrameCore(benchmark::State& state, const LensSystem& prepared) {
+    LensSystem lens = prepared;
     RayPath imageSidePath;
     RayPath objectSidePath;
     std::array<RayPath, kFanRays> fan;
@@ -165,6 +174,13 @@ void BM_FrameCore(benchmark::State& state) {
     });
     state.counters["raysPassed"] = passed;
 }
+void BM_FrameCore(benchmark::State& state) { FrameCore(state, PreparedLens()); }
 BENCHMARK(BM_FrameCore);
+
+// The same on the lens with four aspheric surfaces, each refraction there an iterative solution.
+void BM_FrameCoreFourAspheres(benchmark::State& state) {
+    FrameCore(state, PreparedFourAsphereLens());
+}
+BENCHMARK(BM_FrameCoreFourAspheres);
 
 }  // namespace

@@ -17,7 +17,9 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameElement(const LensElement& a, const LensElement& b) {
     return a.isStop == b.isStop && a.enabled == b.enabled && SameBits(a.radius, b.radius) &&
            SameBits(a.vertexZ, b.vertexZ) && SameBits(a.refractiveIndex, b.refractiveIndex) &&
-           (a.isStop || SameBits(a.aperture, b.aperture));
+           (a.isStop || SameBits(a.aperture, b.aperture)) &&
+           SameBits(a.asphere.conic, b.asphere.conic) &&
+           std::memcmp(a.asphere.terms.data(), b.asphere.terms.data(), sizeof a.asphere.terms) == 0;
 }
 
 class Workout {

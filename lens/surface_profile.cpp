@@ -29,8 +29,8 @@ Point AsphereProfilePoint(const LensElement& surface, float y) {
 }  // namespace
 
 int ProfileSegments(const LensElement& surface, int segments) {
-    if (surface.asphere.IsSphere() || segments > INT_MAX / 8) return segments;
-    return segments * 8;
+    if (surface.asphere.IsSphere() || segments > INT_MAX / 4) return segments;
+    return segments * 4;
 }
 
 Point ProfilePoint(const LensElement& surface, float y) {

@@ -15,7 +15,8 @@
 Point ProfilePoint(const LensElement& surface, float y);
 
 // The number of line segments a profile is drawn with when the lens is drawn with `segments`
-// per surface: that number for a sphere, whose arc it has always been drawn with, and eight
-// times as many for an asphere, whose polynomial terms can bend it several times over the
-// aperture.
+// per surface: that number for a sphere, whose arc it has always been drawn with, and four times
+// as many for an asphere, whose polynomial terms can bend it more than once over the aperture
+// (64 for the viewer's 16: a chord then strays from the curve by about a micrometre on a
+// strongly curved 20 mm surface).
 int ProfileSegments(const LensElement& surface, int segments);
