@@ -14,7 +14,7 @@ namespace lens_state {
 // Equal values, or both not a number.
 inline bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Every element in the same order with every field equal, the drawn rim included.
+// Every element in the same order with every field equal, the drawn rim and asphere included.
 inline ::testing::AssertionResult SameElements(const std::vector<LensElement>& expected,
                                                const std::vector<LensElement>& actual) {
     if (expected.size() != actual.size()) {
@@ -26,7 +26,8 @@ inline ::testing::AssertionResult SameElements(const std::vector<LensElement>& e
         const LensElement& a = actual[i];
         if (e.isStop != a.isStop || !Same(e.radius, a.radius) || !Same(e.vertexZ, a.vertexZ) ||
             !Same(e.refractiveIndex, a.refractiveIndex) || !Same(e.aperture, a.aperture) ||
-            e.enabled != a.enabled || !Same(e.rimZ, a.rimZ) || !Same(e.rimY, a.rimY)) {
+            e.enabled != a.enabled || !Same(e.rimZ, a.rimZ) || !Same(e.rimY, a.rimY) ||
+            !Same(e.asphere.conic, a.asphere.conic) || e.asphere.terms != a.asphere.terms) {
             return ::testing::AssertionFailure()
                    << "element " << i << " is " << a << ", expected " << e;
         }
