@@ -17,7 +17,8 @@ void LensSystem::Reverse() {
         if (elements[i].isStop) continue;
         std::size_t next = i + 1;
         while (next < elements.size() && elements[next].isStop) ++next;
-        elements[i].refractiveIndex = next < elements.size() ? elements[next].refractiveIndex : 1.0f;
+        elements[i].refractiveIndex =
+            next < elements.size() ? elements[next].refractiveIndex : 1.0f;
     }
 }
 
@@ -41,9 +42,15 @@ float LensSystem::MaxAperture() const {
 }
 
 std::ostream& operator<<(std::ostream& os, const LensElement& e) {
-    return os << (e.isStop ? "Stop(" : "Surface(") << "radius " << e.radius << ", vertexZ "
-              << e.vertexZ << ", index " << e.refractiveIndex << ", aperture " << e.aperture
-              << (e.enabled ? "" : ", disabled") << ")";
+    os << (e.isStop ? "Stop(" : "Surface(") << "radius " << e.radius << ", vertexZ " << e.vertexZ
+       << ", index " << e.refractiveIndex << ", aperture " << e.aperture
+       << (e.enabled ? "" : ", disabled");
+    // An aspheric surface also shows its conic and terms (r², r⁴, … r¹⁶).
+    if (!e.asphere.IsSphere()) {
+        os << ", conic " << e.asphere.conic << ", terms";
+        for (const float a : e.asphere.terms) os << " " << a;
+    }
+    return os << ")";
 }
 
 std::ostream& operator<<(std::ostream& os, const LensSystem& lens) {

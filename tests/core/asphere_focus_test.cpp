@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
 #include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
@@ -94,4 +95,22 @@ TEST(AsphereFocus, BundledAsphericLensAgreesWithItsParaxialFocalLength) {
     RayPath a, b;
     ASSERT_TRUE(lens.ComputeCardinalPoints(a, b));
     EXPECT_NEAR(lens.rearPrincipalZ - lens.rearFocalZ, focalLength, 0.005 * focalLength);
+
+    // The f-number: a paraxial ray parallel to the axis at height 1, traced from the front to
+    // the stop (row 5), gives the entrance pupil of the prescription's 10.4 mm stop, and
+    // f / pupil is the designed f/2.1 to within 1 %.
+    const std::vector<reference::Row> rows = reference::ReadRows(path);
+    double y = 1.0, nu = 0.0, nBefore = 1.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        nu -= y * (rows[i].index - nBefore) / rows[i].radius;
+        y += nu / rows[i].index * rows[i].thickness;
+        nBefore = rows[i].index;
+    }
+    const double stopDiameter = rows[4].aperture;
+    const double pupil = 2.0 * (stopDiameter / 2.0) / y;
+    EXPECT_NEAR(focalLength / pupil, 2.1, 0.021);
+    // The program, sizing the stop for f/2.1 with real rays, finds the prescription's stop.
+    ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+    EXPECT_NEAR(lens.minFStop, 2.1, 0.01);
+    EXPECT_NEAR(lens.ApertureStop()->aperture, stopDiameter, 0.01 * stopDiameter);
 }
