@@ -1,6 +1,5 @@
 #include "lens/asphere_line.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +38,6 @@ std::string Quoted(const std::vector<std::string>& words) {
 bool ReadNumber(const std::string& word, float& value) {
     const char* begin = word.c_str();
     char* end = nullptr;
-    errno = 0;
     const double v = std::strtod(begin, &end);
     if (end == begin || *end != '\0' || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
     value = static_cast<float>(v);
