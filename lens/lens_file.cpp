@@ -1,6 +1,7 @@
 // The lens description file: whitespace-separated tokens, four values per row (radius,
 // thickness, index, aperture) from the object side, a lone "#" where a row would begin
 // commenting out the rest of its line.
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -14,11 +15,17 @@ bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The longest token the loader reads. No number in a lens file needs more than a few hundred
+// characters (the exact decimal form of the smallest float has about 150 digits); a longer run
+// without whitespace (a binary file, a device of endless zeros) is not a lens file.
+constexpr std::size_t kMaxTokenLength = 1024;
+
 // Reads tokens from a stream the way the file format defines them. A read that finds no
 // further token leaves the token string as it was. A read error (a directory opens but cannot be
 // read, a failing device) ends the stream like its end would and is remembered, so that the
 // loader can refuse a lens it could not read whole; the file buffer reports such errors by
-// throwing, which must not escape the loader.
+// throwing, which must not escape the loader. A token longer than kMaxTokenLength is refused
+// the same way, as soon as it grows past the limit.
 class TokenReader {
 public:
     explicit TokenReader(std::istream& in) : buf_(*in.rdbuf()) {}
@@ -35,6 +42,11 @@ public:
         }
         token.clear();
         while (c != Traits::eof() && !IsBlank(c)) {
+            if (token.size() == kMaxTokenLength) {
+                readFailed_ = true;
+                atEnd_ = true;
+                return;
+            }
             token.push_back(static_cast<char>(c));
             c = Advance();
         }
@@ -89,7 +101,9 @@ float ToFloat(const std::string& token) {
 
 }  // namespace
 
-bool LensSystem::Load(const char* path) {
+// A lens too large for memory, or any other failure that throws, fails the load like a file
+// that cannot be read: nothing thrown leaves the loader.
+bool LensSystem::Load(const char* path) try {
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) return false;
 
@@ -129,4 +143,6 @@ bool LensSystem::Load(const char* path) {
 
     Reverse();
     return !reader.ReadFailed() && elements.size() >= 5;
+} catch (...) {
+    return false;
 }
