@@ -270,6 +270,8 @@ protected:
         ASSERT_EQ(found.exitStatus, 0) << found.err;
         window_ = found.out.substr(0, found.out.find('\n'));
         ASSERT_FALSE(window_.empty());
+        // The search ignores case; the title is exactly "kavoptic".
+        EXPECT_EQ(Xdo({"getwindowname", window_}), "kavoptic\n");
 
         const std::string geometry = Xdo({"getwindowgeometry", "--shell", window_});
         ASSERT_NE(geometry.find("WIDTH=770\n"), std::string::npos) << geometry;
@@ -430,6 +432,19 @@ TEST_F(ViewerEndToEnd, MiddleDragRefocusesAndMovesTheRayOrigin) {
     EXPECT_EQ(CountNear(dragged, OriginX(), OriginY(), kYellow), 0);
     EXPECT_FALSE(dragged.SameIn(first_, kDrawingArea));
     EXPECT_FALSE(dragged.SameIn(first_, kTopBar)) << "the object distance did not change";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+// A drag that leaves the window: the pointer held down goes past the window's edge and is
+// released there, then Escape. The view follows the pointer as far as the window sees it, and
+// the viewer ends with status 0 (in the sanitizer build: without a leak reported).
+TEST_F(ViewerEndToEnd, LeftDragOutOfTheWindowThenEscapeQuitsCleanly) {
+    Xdo({"mousedown", "1", "mousemove", "--window", window_, "900", "700", "mouseup", "1"});
+    Image panned;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(first_, kDrawingArea); }, panned))
+        << "the picture did not move with the drag";
+    Xdo({"mousemove", "--window", window_, "385", "240"});  // back inside, for the key's focus
 
     ExpectEscapeQuitsWithStatusZero();
 }
