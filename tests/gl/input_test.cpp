@@ -184,6 +184,18 @@ const DragCase kDrags[] = {
      },
      [] { Motion(323, 200); },  // 1.2 + 3 * (-77) / 770 = 0.9
      [](const Snapshot&, Snapshot& e) { e.viewer.lastMouseX = 323; }},
+    // 2 + 3 * (-100) / 300 is exactly 1, the smallest zoom, which is taken.
+    {"RightDragLandingExactlyOnOneZooms",
+     [] {
+         Reshape(300, 480);
+         viewer.scale = 2.0f;
+         Mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 200, 200);
+     },
+     [] { Motion(100, 200); },
+     [](const Snapshot&, Snapshot& e) {
+         e.viewer.scale = 1.0f;
+         e.viewer.lastMouseX = 100;
+     }},
     {"RightDragZooms",
      [] {
          viewer.scale = 1.2f;
