@@ -449,4 +449,32 @@ TEST_F(ViewerEndToEnd, LeftDragOutOfTheWindowThenEscapeQuitsCleanly) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// A window made larger than the software GL driver can draw (it crashed from 32705 pixels
+// across) is sized back by the viewer, which goes on running and quits on Escape.
+TEST_F(ViewerEndToEnd, AWindowMadeTooLargeIsSizedBackAndTheViewerRunsOn) {
+    Xdo({"windowsize", "--sync", window_, "32705", "32705"});
+    int width = 0;
+    int height = 0;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(kPollSeconds));
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string geometry = Xdo({"getwindowgeometry", "--shell", window_});
+        const size_t w = geometry.find("WIDTH=");
+        const size_t h = geometry.find("HEIGHT=");
+        ASSERT_NE(w, std::string::npos) << geometry;
+        ASSERT_NE(h, std::string::npos) << geometry;
+        width = std::atoi(geometry.c_str() + w + 6);
+        height = std::atoi(geometry.c_str() + h + 7);
+    } while ((width >= 32705 || height >= 32705) && Clock::now() < deadline);
+    EXPECT_LT(width, 32705);
+    EXPECT_LT(height, 32705);
+    EXPECT_GE(width, kWidth);
+    EXPECT_GE(height, kHeight);
+    ASSERT_TRUE(viewer_->running()) << viewer_->Log();
+
+    Xdo({"mousemove", "--window", window_, "385", "240"});
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 }  // namespace

@@ -331,4 +331,40 @@ TEST(Reshape, TakesTheSizeFitsTheViewportAndAsksForNoFrame) {
     Reshape(770, 480);
 }
 
+// Lets GLUT handle events until the test window has the size, or a second has passed.
+bool WindowReaches(int width, int height) {
+    for (int i = 0; i < 200; ++i) {
+        DrawRequestedFrames();
+        if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// GL draws nothing beyond its largest viewport, and the software driver crashes on windows
+// much larger: a size beyond it is taken as the largest, and the window is asked to that size.
+TEST(Reshape, BeyondTheLargestViewportTakesTheLargestAndSizesTheWindowBack) {
+    StartOnBundledLens();
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    ASSERT_GT(largest[0], 770);
+    ASSERT_GT(largest[1], 480);
+
+    Reshape(largest[0] + 1000, 300);
+    EXPECT_EQ(viewer.windowWidth, largest[0]);
+    EXPECT_EQ(viewer.windowHeight, 300);
+    GLint viewport[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], largest[0]);
+    EXPECT_EQ(viewport[3], 300);
+    EXPECT_TRUE(WindowReaches(largest[0], 300));
+
+    // Back to the test window's own size for the tests that follow.
+    glutReshapeWindow(770, 480);
+    EXPECT_TRUE(WindowReaches(770, 480));
+    Reshape(770, 480);
+}
+
 }  // namespace
