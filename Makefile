@@ -1,5 +1,6 @@
 # Convenience front end over CMake. `make run` builds and opens the viewer, `make test` builds
-# and runs every test (normal and sanitizer builds); both install missing packages first.
+# and runs every test (normal, sanitizer and viewer-less builds, then the fuzzer); both install
+# missing packages first.
 LENS ?= lenses/nikkor_85mm_f1.4_US4396256.lens
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
