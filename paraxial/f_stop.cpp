@@ -1,17 +1,17 @@
 // Sizing the stop for an f-number: the marginal ray of the image-space cone, sin θ = 1/(2N),
 // is sent from F' back through the lens and the stop is opened exactly wide enough to pass it.
 #include <cmath>
-#include <utility>
+#include <cstddef>
 #include <vector>
 
 #include "lens/lens_system.h"
 
 namespace {
 
-// SetFStop for the lens's stop, already found: the search tries up to 2101 f-numbers and
-// finds the stop once rather than scanning the list on every try.
+// SetFStop past its check against minFStop, for the lens's stop, already found: the search
+// tries up to 2101 f-numbers (none below its minFStop of 1) and finds the stop once rather
+// than scanning the list on every try.
 bool SetFStopWith(LensSystem& lens, LensElement* stop, float n) {
-    if (n < lens.minFStop) return false;
     if (stop == nullptr) return false;  // nothing to size
 
     const float theta = static_cast<float>(std::asin(1.0 / (2.0 * static_cast<double>(n))));
