@@ -30,8 +30,8 @@ void Keyboard(unsigned char key, int, int) {
             viewer.showRays = !viewer.showRays;
             break;
         case 'm':
-            viewer.traceMode =
-                viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens : TraceMode::Precise;
+            viewer.traceMode = viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens
+                                                                      : TraceMode::Precise;
             break;
         case '=':
             StepFStop(kFStopStep);
@@ -91,8 +91,8 @@ void Reshape(int width, int height) {
     GLint largest[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
     if (largest[0] > 0 && largest[1] > 0 && (width > largest[0] || height > largest[1])) {
-        width = std::min(width, static_cast<int>(largest[0]));
-        height = std::min(height, static_cast<int>(largest[1]));
+        width = std::min(width, largest[0]);
+        height = std::min(height, largest[1]);
         glutReshapeWindow(width, height);
     }
     viewer.windowWidth = width;
