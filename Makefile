@@ -1,17 +1,19 @@
 # Convenience front end over CMake. `make run` builds and opens the viewer, `make test` builds
-# and runs every test (normal and sanitizer builds); both install missing packages first.
+# and runs every test (normal, sanitizer and viewer-less builds, then the fuzzer); both install
+# missing packages first.
 LENS ?= lenses/nikkor_85mm_f1.4_US4396256.lens
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+NOVIEWER_DIR ?= build-noviewer
 FUZZ_SECONDS ?= 60
 # -noreset: by default the X server resets whenever its last client disconnects, and a program
 # that connects during the reset (the next test's window) is refused with "failed to open display".
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: all deps test-deps build build-sanitize build-fuzz run test test-normal test-sanitize \
-    test-fuzz fuzz bench clean screenshot
+.PHONY: all deps test-deps build build-sanitize build-fuzz build-noviewer run test test-normal \
+    test-sanitize test-noviewer test-fuzz fuzz bench clean screenshot
 
 all: build
 
@@ -33,15 +35,25 @@ build-sanitize: test-deps
 run: build
 	./$(BUILD_DIR)/app/kavoptic $(LENS)
 
-# Every test of both builds runs against one virtual X display that this target starts; then
-# the lens-file fuzzer runs for $(FUZZ_SECONDS) seconds and fails the target on any finding.
-test: test-normal test-sanitize test-fuzz
+# Every test of both builds runs against one virtual X display that this target starts; the
+# build without the viewer is configured, built and tested; then the lens-file fuzzer runs for
+# $(FUZZ_SECONDS) seconds and fails the target on any finding.
+test: test-normal test-sanitize test-noviewer test-fuzz
 
 test-normal: test-deps build
 	$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize
 	$(XVFB) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The core, kavoptic-report, their tests and the lens benchmarks without the viewer: no GL or GLUT
+# target is made, and nothing needs an X display. Unoptimised, which compiles fastest.
+build-noviewer: test-deps
+	cmake -S . -B $(NOVIEWER_DIR) -DCMAKE_BUILD_TYPE=Debug -DKAVOPTIC_BUILD_VIEWER=OFF
+	cmake --build $(NOVIEWER_DIR) -j $(JOBS)
+
+test-noviewer: build-noviewer
+	ctest --test-dir $(NOVIEWER_DIR) --output-on-failure -j $(JOBS)
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; core only.
 build-fuzz: test-deps
@@ -69,7 +81,7 @@ bench: test-deps build
 	$(XVFB) ./$(BUILD_DIR)/bench/kavoptic_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NOVIEWER_DIR)
 
 # A PNG of the viewer on $(LENS), made in a virtual X display: make screenshot SHOT=out.png
 SHOT ?= docs/screenshot.png

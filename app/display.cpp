@@ -153,9 +153,11 @@ void Display() {
     DrawAxes();
 
     const float inv = 1.0f / viewer.scale;
-    // The last f-stop change left the rear group's values in the cardinal points.
-    RayPath imageSidePath;
-    RayPath objectSidePath;
+    // The last f-stop change left the rear group's values in the cardinal points. The traces'
+    // points are not drawn: paths that keep none let a lens of any length draw without
+    // allocating.
+    RayPath imageSidePath = RayPath::Discarding();
+    RayPath objectSidePath = RayPath::Discarding();
     lensSystem.ComputeCardinalPoints(imageSidePath, objectSidePath);
 
     if (viewer.showRays) DrawRayFan();

@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +86,15 @@ void Motion(int x, int y) {
 }
 
 void Reshape(int width, int height) {
+    // GL draws nothing beyond its largest viewport, and the software driver crashes on windows
+    // from 32705 pixels across: a window made larger is asked back to that size and drawn so.
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    if (largest[0] > 0 && largest[1] > 0 && (width > largest[0] || height > largest[1])) {
+        width = std::min(width, largest[0]);
+        height = std::min(height, largest[1]);
+        glutReshapeWindow(width, height);
+    }
     viewer.windowWidth = width;
     viewer.windowHeight = height;
     glViewport(0, 0, width, height);

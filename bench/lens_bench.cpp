@@ -1,14 +1,18 @@
-// The lens computations the viewer runs per event and per frame, on the bundled lens. Each
-// benchmark also counts the calls of operator new inside its timed loop ("allocs" per
-// iteration): the paths are reused between iterations, so anything above 0 is an allocation
-// in the computation itself.
+// The lens computations the viewer runs per event and per frame, on two bundled lenses: the
+// viewer's default (13 rows) and the longest (22 rows). Each benchmark also counts the calls of
+// operator new inside its timed loop ("allocs" per iteration): the paths are reused between
+// iterations, so anything above 0 is an allocation in the computation itself. Last, the
+// start-up of a lens whose f-number search finds nothing behind a million rows of air.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <new>
+#include <string>
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
@@ -43,23 +47,31 @@ namespace {
 constexpr int kFanRays = 24;  // rays in the viewer's fan
 constexpr float kFocusDistance = 2000.0f;
 
-LensSystem ReadiedLens(const char* path) {
+// A lens file readied as the viewer readies it at start-up.
+LensSystem ReadiedLens(const std::string& path) {
     LensSystem l;
-    if (!l.Load(path) || PrepareLens(l, kFocusDistance) != PreparationResult::Ready) {
-        std::fprintf(stderr, "cannot ready the lens %s\n", path);
+    if (!l.Load(path.c_str()) || PrepareLens(l, kFocusDistance) != PreparationResult::Ready) {
+        std::fprintf(stderr, "cannot ready the lens %s\n", path.c_str());
         std::exit(1);
     }
     return l;
 }
 
-// The bundled lens readied as the viewer readies it at start-up.
-const LensSystem& PreparedLens() {
-    static const LensSystem lens =
-        ReadiedLens(KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens");
-    return lens;
+// The bundled lenses measured, by file name in lenses/.
+const char* const kDefaultLens = "nikkor_85mm_f1.4_US4396256.lens";       // 13 rows
+const char* const kLongestLens = "micro_nikkor_200mm_f4_US5402268.lens";  // 22 rows
+
+// A bundled lens readied once per lens.
+const LensSystem& PreparedLens(const char* file) {
+    static std::map<std::string, LensSystem> prepared;
+    auto found = prepared.find(file);
+    if (found != prepared.end()) return found->second;
+    return prepared
+        .emplace(file, ReadiedLens(std::string(KAVOPTIC_SOURCE_DIR "/lenses/") + file))
+        .first->second;
 }
 
-// The same lens with four of its surfaces aspheric (its base spheres are the bundled lens).
+// The default lens with four of its surfaces aspheric (its base spheres are the bundled lens).
 const LensSystem& PreparedFourAsphereLens() {
     static const LensSystem lens =
         ReadiedLens(KAVOPTIC_SOURCE_DIR "/tests/fixtures/four_aspheres_85mm.lens");
@@ -89,8 +101,8 @@ void Measure(benchmark::State& state, Body&& body) {
 // The top ray of the drawn fan through the prepared lens by one of the two traces, which share
 // a signature; the method is a template argument so the call stays direct.
 template <bool (LensSystem::*TraceMethod)(Ray, Ray&, RayPath&) const>
-void MeasureTopRayTrace(benchmark::State& state) {
-    const LensSystem& lens = PreparedLens();
+void MeasureTopRayTrace(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
     const Ray ray = TopFanRay(lens);
     RayPath path;
     Ray out;
@@ -101,16 +113,23 @@ void MeasureTopRayTrace(benchmark::State& state) {
     });
 }
 
-void BM_ExactTrace(benchmark::State& state) { MeasureTopRayTrace<&LensSystem::Trace>(state); }
-BENCHMARK(BM_ExactTrace);
+// Registers the benchmark once for each of the two lenses.
+#define LENS_BENCHMARK(function)                                    \
+    BENCHMARK_CAPTURE(function, nikkor_85mm_13_rows, kDefaultLens); \
+    BENCHMARK_CAPTURE(function, micro_nikkor_200mm_22_rows, kLongestLens)
 
-void BM_ThickLensTrace(benchmark::State& state) {
-    MeasureTopRayTrace<&LensSystem::TraceThick>(state);
+void BM_ExactTrace(benchmark::State& state, const char* file) {
+    MeasureTopRayTrace<&LensSystem::Trace>(state, file);
 }
-BENCHMARK(BM_ThickLensTrace);
+LENS_BENCHMARK(BM_ExactTrace);
 
-void BM_ComputeCardinalPoints(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+void BM_ThickLensTrace(benchmark::State& state, const char* file) {
+    MeasureTopRayTrace<&LensSystem::TraceThick>(state, file);
+}
+LENS_BENCHMARK(BM_ThickLensTrace);
+
+void BM_ComputeCardinalPoints(benchmark::State& state, const char* file) {
+    LensSystem lens = PreparedLens(file);
     RayPath imageSidePath;
     RayPath objectSidePath;
     Measure(state, [&] {
@@ -119,42 +138,43 @@ void BM_ComputeCardinalPoints(benchmark::State& state) {
         benchmark::DoNotOptimize(lens.ComputeCardinalPoints(imageSidePath, objectSidePath));
     });
 }
-BENCHMARK(BM_ComputeCardinalPoints);
+LENS_BENCHMARK(BM_ComputeCardinalPoints);
 
-void BM_ComputeExitPupil(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+void BM_ComputeExitPupil(benchmark::State& state, const char* file) {
+    LensSystem lens = PreparedLens(file);
     Measure(state, [&] {
         benchmark::DoNotOptimize(lens.ComputeExitPupil());
         benchmark::DoNotOptimize(lens.exitPupil);
     });
 }
-BENCHMARK(BM_ComputeExitPupil);
+LENS_BENCHMARK(BM_ComputeExitPupil);
 
-// The whole search, from f/1 up to the bundled lens's smallest f-number (about 44 tries).
-void BM_FindMinFStop(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+// The whole search, from f/1 up to the lens's smallest f-number (about 44 tries on the default).
+void BM_FindMinFStop(benchmark::State& state, const char* file) {
+    LensSystem lens = PreparedLens(file);
     Measure(state, [&] {
         lens.FindMinFStop();
         benchmark::DoNotOptimize(lens.minFStop);
     });
 }
-BENCHMARK(BM_FindMinFStop);
+LENS_BENCHMARK(BM_FindMinFStop);
 
-void BM_Focus(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+void BM_Focus(benchmark::State& state, const char* file) {
+    LensSystem lens = PreparedLens(file);
     Measure(state, [&] {
         benchmark::DoNotOptimize(lens.Focus(kFocusDistance));
         benchmark::DoNotOptimize(lens.imageZ);
     });
 }
-BENCHMARK(BM_Focus);
+LENS_BENCHMARK(BM_Focus);
 
-// What one frame computes before it draws: the whole lens's cardinal points, then the 24 fan
-// rays from the axial image point toward the exit pupil, each traced exactly into its own path.
+// What one frame computes before it draws: the whole lens's cardinal points into paths that keep
+// nothing, as the frame passes them, then the 24 fan rays from the axial image point toward the
+// exit pupil, each traced exactly into its own path.
 void FrameCore(benchmark::State& state, const LensSystem& prepared) {
     LensSystem lens = prepared;
-    RayPath imageSidePath;
-    RayPath objectSidePath;
+    RayPath imageSidePath = RayPath::Discarding();
+    RayPath objectSidePath = RayPath::Discarding();
     std::array<RayPath, kFanRays> fan;
     const Point origin(0.0f, 0.0f, lens.imageZ);
     int passed = 0;
@@ -174,8 +194,42 @@ void FrameCore(benchmark::State& state, const LensSystem& prepared) {
     });
     state.counters["raysPassed"] = passed;
 }
-void BM_FrameCore(benchmark::State& state) { FrameCore(state, PreparedLens()); }
-BENCHMARK(BM_FrameCore);
+void BM_FrameCore(benchmark::State& state, const char* file) {
+    FrameCore(state, PreparedLens(file));
+}
+LENS_BENCHMARK(BM_FrameCore);
+
+// The rows of the lens in tests/fixtures/hostile/no_f_number_passes.lens (its front surface
+// blocks the marginal ray of every f-number up to 22), then a million flat rows of air behind
+// it: every try of the search passes them before the front surface blocks it.
+std::string MillionAirRowsBehindAnUnreachableLens() {
+    std::string text = "40 6 1.6 0.5\n-200 8 1 30\n0 8 0 18\n200 6 1.6 30\n-40 40 1 30\n";
+    text.reserve(text.size() + 11u * 1000000u);
+    for (int i = 0; i < 1000000; ++i) text += "1e8 0 1 30\n";
+    return text;
+}
+
+// Start-up of that lens as the viewer runs it: load, then the preparation with its search of
+// 2101 f-numbers. The file is written once, to the system's temporary directory.
+void BM_ReadyMillionAirRowsNoFNumberPasses(benchmark::State& state) {
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        std::string p = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") +
+                        "/kavoptic_bench_million_air_rows.lens";
+        std::ofstream(p, std::ios::binary) << MillionAirRowsBehindAnUnreachableLens();
+        return p;
+    }();
+    for (auto _ : state) {
+        LensSystem lens;
+        if (!lens.Load(path.c_str()) ||
+            PrepareLens(lens, kFocusDistance) != PreparationResult::Ready) {
+            state.SkipWithError("the lens cannot be readied");
+            return;
+        }
+        benchmark::DoNotOptimize(lens.minFStop);
+    }
+}
+BENCHMARK(BM_ReadyMillionAirRowsNoFNumberPasses)->Unit(benchmark::kMillisecond);
 
 // The same on the lens with four aspheric surfaces, each refraction there an iterative solution.
 void BM_FrameCoreFourAspheres(benchmark::State& state) {

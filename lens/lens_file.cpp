@@ -2,6 +2,7 @@
 // thickness, index, aperture) from the object side, a lone "#" where a row would begin
 // commenting out the rest of its line. A comment line of the form "# asphere: ..." gives a row's
 // surface its aspheric terms (lens/asphere_line.h).
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -16,11 +17,17 @@ bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The longest token the loader reads. No number in a lens file needs more than a few hundred
+// characters (the exact decimal form of the smallest float has about 150 digits); a longer run
+// without whitespace (a binary file, a device of endless zeros) is not a lens file.
+constexpr std::size_t kMaxTokenLength = 1024;
+
 // Reads tokens from a stream the way the file format defines them. A read that finds no
 // further token leaves the token string as it was. A read error (a directory opens but cannot be
 // read, a failing device) ends the stream like its end would and is remembered, so that the
 // loader can refuse a lens it could not read whole; the file buffer reports such errors by
-// throwing, which must not escape the loader.
+// throwing, which must not escape the loader. A token longer than kMaxTokenLength is refused
+// the same way, as soon as it grows past the limit.
 class TokenReader {
 public:
     explicit TokenReader(std::istream& in) : buf_(*in.rdbuf()) {}
@@ -37,6 +44,11 @@ public:
         }
         token.clear();
         while (c != Traits::eof() && !IsBlank(c)) {
+            if (token.size() == kMaxTokenLength) {
+                readFailed_ = true;
+                atEnd_ = true;
+                return;
+            }
             token.push_back(static_cast<char>(c));
             c = Advance();
         }
@@ -118,7 +130,9 @@ constexpr std::size_t kLongestAsphereLine = 1024;
 
 }  // namespace
 
-bool LensSystem::Load(const char* path) {
+// A lens too large for memory, or any other failure that throws, fails the load like a file
+// that cannot be read: nothing thrown leaves the loader.
+bool LensSystem::Load(const char* path) try {
     loadError.clear();
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) return false;
@@ -180,4 +194,6 @@ bool LensSystem::Load(const char* path) {
     if (!ApplyAsphereLines(asphereLines, elements, loadError)) return false;
     Reverse();
     return elements.size() >= 5;
+} catch (...) {
+    return false;
 }

@@ -13,7 +13,7 @@ bool LensSystem::ComputeExitPupil() {
     if (stop == nullptr) return false;  // no stop, nothing to image
 
     ToggleObjectSideGroup();
-    RayPath scratch;
+    RayPath scratch = RayPath::Discarding();
     const bool found = ComputeCardinalPoints(scratch, scratch);
     ToggleObjectSideGroup();
     if (!found) return false;

@@ -14,7 +14,7 @@ bool LensSystem::Focus(float distance) {
     Ray b = a;
     b.direction = Vector(0.0f - a.origin.x, 0.0f - a.origin.y, frontFocalZ - distance);
 
-    RayPath scratch;
+    RayPath scratch = RayPath::Discarding();
     Ray aOut;
     Ray bOut;
     Reverse();  // trace from the front surface

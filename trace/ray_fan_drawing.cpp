@@ -18,8 +18,12 @@ void DrawPath(const RayPath& path) {
 }
 
 void DrawPreciseRayFan(const LensSystem& lens, int count, const Point& start) {
+    // One path for every ray of every frame: cleared, it keeps the storage of the longest ray
+    // drawn so far, so that a lens too long for the path's inline store allocates on its first
+    // frame only.
+    static RayPath path;
     ForEachFanRay(lens.exitPupil, count, start, [&](const Ray& ray) {
-        RayPath path;
+        path.clear();
         Ray out;
         lens.Trace(ray, out, path);  // a blocked ray is drawn as far as it got
         if (!path.empty()) DrawPath(path);

@@ -8,6 +8,7 @@ RayPath& RayPath::operator=(const RayPath& other) {
 }
 
 void RayPath::push_back(const Point& p) {
+    if (discards_) return;
     if (!onHeap_ && size_ == kInlineCapacity) {
         heap_.assign(inline_.begin(), inline_.end());
         onHeap_ = true;

@@ -16,16 +16,25 @@ bool LensElement::Refract(Ray ray, Ray& out, Point& hit, float nPrev) const {
     // the lens) makes the discriminant the small difference of two huge squares, which in
     // single precision moves the hit by millimetres. Solve instead from the point where the ray
     // meets the vertex plane, a point near the sphere; t is still measured from the origin.
+    // A ray nearly perpendicular to the axis meets that plane far out, farther from the sphere
+    // than it started: it keeps its origin.
+    const float centreZ = vertexZ - radius;
+    const Point centre(0.0f, 0.0f, centreZ);
     Point start = o;
     float advance = 0.0f;
     const float offset = o.z - vertexZ;
     if (std::fabs(offset) > std::fabs(radius) && d.z != 0.0f) {
-        advance = -offset / d.z;
-        start = ray(advance);
+        const float toPlane = -offset / d.z;
+        const Point onPlane = ray(toPlane);
+        const float reach = std::fabs(radius);
+        if (std::fabs((onPlane - centre).Length() - reach) <
+            std::fabs((o - centre).Length() - reach)) {
+            advance = toPlane;
+            start = onPlane;
+        }
     }
 
     // Work with the centre of curvature C = (0, 0, vertexZ - radius) at the origin.
-    const float centreZ = vertexZ - radius;
     const Ray shifted(Point(start.x, start.y, start.z - centreZ), d);
     const Vector oc = shifted.origin - Point();
 

@@ -270,6 +270,8 @@ protected:
         ASSERT_EQ(found.exitStatus, 0) << found.err;
         window_ = found.out.substr(0, found.out.find('\n'));
         ASSERT_FALSE(window_.empty());
+        // The search ignores case; the title is exactly "kavoptic".
+        EXPECT_EQ(Xdo({"getwindowname", window_}), "kavoptic\n");
 
         const std::string geometry = Xdo({"getwindowgeometry", "--shell", window_});
         ASSERT_NE(geometry.find("WIDTH=770\n"), std::string::npos) << geometry;
@@ -431,6 +433,47 @@ TEST_F(ViewerEndToEnd, MiddleDragRefocusesAndMovesTheRayOrigin) {
     EXPECT_FALSE(dragged.SameIn(first_, kDrawingArea));
     EXPECT_FALSE(dragged.SameIn(first_, kTopBar)) << "the object distance did not change";
 
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+// A drag that leaves the window: the pointer held down goes past the window's edge and is
+// released there, then Escape. The view follows the pointer as far as the window sees it, and
+// the viewer ends with status 0 (in the sanitizer build: without a leak reported).
+TEST_F(ViewerEndToEnd, LeftDragOutOfTheWindowThenEscapeQuitsCleanly) {
+    Xdo({"mousedown", "1", "mousemove", "--window", window_, "900", "700", "mouseup", "1"});
+    Image panned;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(first_, kDrawingArea); }, panned))
+        << "the picture did not move with the drag";
+    Xdo({"mousemove", "--window", window_, "385", "240"});  // back inside, for the key's focus
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+// A window made larger than the software GL driver can draw (it crashed from 32705 pixels
+// across) is sized back by the viewer, which goes on running and quits on Escape.
+TEST_F(ViewerEndToEnd, AWindowMadeTooLargeIsSizedBackAndTheViewerRunsOn) {
+    Xdo({"windowsize", "--sync", window_, "32705", "32705"});
+    int width = 0;
+    int height = 0;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(kPollSeconds));
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string geometry = Xdo({"getwindowgeometry", "--shell", window_});
+        const size_t w = geometry.find("WIDTH=");
+        const size_t h = geometry.find("HEIGHT=");
+        ASSERT_NE(w, std::string::npos) << geometry;
+        ASSERT_NE(h, std::string::npos) << geometry;
+        width = std::atoi(geometry.c_str() + w + 6);
+        height = std::atoi(geometry.c_str() + h + 7);
+    } while ((width >= 32705 || height >= 32705) && Clock::now() < deadline);
+    EXPECT_LT(width, 32705);
+    EXPECT_LT(height, 32705);
+    EXPECT_GE(width, kWidth);
+    EXPECT_GE(height, kHeight);
+    ASSERT_TRUE(viewer_->running()) << viewer_->Log();
+
+    Xdo({"mousemove", "--window", window_, "385", "240"});
     ExpectEscapeQuitsWithStatusZero();
 }
 

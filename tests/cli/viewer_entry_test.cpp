@@ -73,6 +73,9 @@ TEST(ViewerEntry, EveryLoadFailurePrintsTheBannerThenTheMessage) {
     const TempFile binary(BinaryNoise());
     const std::string directory = std::filesystem::path(empty.path()).parent_path().string();
     const std::string missing = FixturePath("no_such_file.lens");
+    // 2 GiB of zero bytes, sparse on disk: one endless token, refused after its first kilobyte.
+    const TempFile zeros("", "zeros.lens");
+    std::filesystem::resize_file(zeros.path(), std::uintmax_t{2} << 30);
 
     struct Case {
         const char* name;
@@ -84,6 +87,7 @@ TEST(ViewerEntry, EveryLoadFailurePrintsTheBannerThenTheMessage) {
         {"directory", {directory}},
         {"empty file", {empty.path()}},
         {"binary file", {binary.path()}},
+        {"2 GiB of zero bytes", {zeros.path()}},
         // The path is printed as text, never used as a format.
         {"conversion characters in the path", {FixturePath("no such %s%n file.lens")}},
         // Only the first argument names the lens; the rest are for the window system.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "lens/lens_system.h"
 #include "tests/support/lens_state.h"
 #include "tests/support/reference_optics.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -166,4 +170,126 @@ TEST(FindMinFStop, BundledLensMarginalRayJustPasses) {
     const reference::OpenStopTrace faster = MarginalRay(path, lens, previous);
     EXPECT_FALSE(faster.passed);
     EXPECT_LT(faster.clearance, 0.0);
+}
+
+namespace {
+
+// Where rows of air that no ray refracts at (flat, index 1, no thickness) are put into a lens.
+enum class AirRows { None, InFront, Behind, FarBehind, AfterTheStop, InEveryAirGap };
+
+// The lens file's rows written out again, the last row's thickness 0 (it places nothing), with
+// `count` rows of air inserted as `where` says. Every row keeps its position: inserted rows
+// stand at the position of the row after them, except FarBehind, where they stand 50 mm behind
+// the rear surface.
+std::string WithAirRows(const std::vector<reference::Row>& rows, AirRows where, int count) {
+    double largest = 0.0;
+    for (const reference::Row& r : rows) largest = std::max(largest, r.aperture);
+    std::ostringstream out;
+    out.precision(17);
+    const auto air = [&] {
+        for (int k = 0; k < count; ++k) out << "1e8 0 1 " << largest << "\n";
+    };
+    if (where == AirRows::InFront || where == AirRows::InEveryAirGap) air();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const reference::Row& r = rows[i];
+        const bool last = i + 1 == rows.size();
+        const double thickness = !last ? r.thickness : where == AirRows::FarBehind ? 50.0 : 0.0;
+        out << r.radius << " " << thickness << " " << r.index << " " << r.aperture << "\n";
+        const bool airBehind = r.index == 1.0 || r.IsStop();
+        if (((where == AirRows::Behind || where == AirRows::FarBehind) && last) ||
+            (where == AirRows::AfterTheStop && r.IsStop()) ||
+            (where == AirRows::InEveryAirGap && airBehind)) {
+            air();
+        }
+    }
+    return out.str();
+}
+
+// The search as the viewer's start-up runs it, step by step through SetFStop: f/1, then up in
+// float steps of 0.01 while below 22, until one is sized; the f-number it ended on is the
+// smallest.
+void SearchStepByStep(LensSystem& lens) {
+    lens.maxFStop = 22.0f;
+    lens.minFStop = 1.0f;
+    float n = 1.0f;
+    bool sized = lens.SetFStop(n);
+    while (!sized && n < lens.maxFStop) {
+        n = n + 0.01f;
+        sized = lens.SetFStop(n);
+    }
+    lens.minFStop = lens.fStop;
+}
+
+}  // namespace
+
+// The exact trace passes over a surface that enters the medium the ray is already in, so rows
+// of air between air change no trace: thousands of them, anywhere, leave the search's result
+// and the stop it sizes exactly as the search step by step finds them, and as they are without
+// those rows where the rear surface stays the first element; every flag as it was.
+TEST(FindMinFStop, RowsOfAirChangeNothing) {
+    const std::string lenses[] = {
+        FixturePath("f_number_1_passes.lens"),
+        FixturePath("f_number_just_below_2.lens"),
+        FixturePath("f_number_unreachable.lens"),
+        BundledLensPath(),
+    };
+    const struct {
+        const char* name;
+        AirRows where;
+    } placements[] = {
+        {"in front", AirRows::InFront},
+        {"behind", AirRows::Behind},
+        {"50 mm behind", AirRows::FarBehind},
+        {"after the stop", AirRows::AfterTheStop},
+        {"in every air gap", AirRows::InEveryAirGap},
+    };
+    for (const std::string& path : lenses) {
+        SCOPED_TRACE(path);
+        const std::vector<reference::Row> rows = reference::ReadRows(path);
+        const TempFile plainFile(WithAirRows(rows, AirRows::None, 0));
+        LensSystem plain;
+        LoadWithCardinalPoints(plainFile.path(), plain);
+        plain.FindMinFStop();
+
+        for (const auto& placement : placements) {
+            SCOPED_TRACE(placement.name);
+            const TempFile file(WithAirRows(rows, placement.where, 3000));
+            LensSystem lens;
+            LoadWithCardinalPoints(file.path(), lens);
+            ASSERT_GT(lens.elements.size(), plain.elements.size());
+            ASSERT_EQ(lens.rearFocalZ, plain.rearFocalZ);
+            LensSystem stepByStep = lens;
+            SearchStepByStep(stepByStep);
+
+            lens.FindMinFStop();
+            lens_state::ExpectSameLens(stepByStep, lens);
+
+            // With the object-side group's first surface into glass switched off beforehand: the
+            // group's toggle switches it on for the second trace of each sizing, which then
+            // refracts there, and back off.
+            LensSystem switchedOff;
+            LoadWithCardinalPoints(file.path(), switchedOff);
+            auto e = std::find_if(switchedOff.elements.begin(), switchedOff.elements.end(),
+                                  [](const LensElement& x) { return x.isStop; });
+            e = std::find_if(e, switchedOff.elements.end(), [](const LensElement& x) {
+                return !x.isStop && x.refractiveIndex != 1.0f;
+            });
+            ASSERT_NE(e, switchedOff.elements.end());
+            e->enabled = false;
+            LensSystem switchedOffStepByStep = switchedOff;
+            SearchStepByStep(switchedOffStepByStep);
+            switchedOff.FindMinFStop();
+            lens_state::ExpectSameLens(switchedOffStepByStep, switchedOff);
+
+            if (placement.where == AirRows::FarBehind) continue;  // the marginal ray starts apart
+
+            EXPECT_EQ(lens.minFStop, plain.minFStop);
+            EXPECT_EQ(lens.fStop, plain.fStop);
+            EXPECT_EQ(lens.maxFStop, 22.0f);
+            ASSERT_NE(lens.ApertureStop(), nullptr);
+            EXPECT_EQ(lens.ApertureStop()->aperture, plain.ApertureStop()->aperture);
+
+            for (const LensElement& e : lens.elements) EXPECT_TRUE(e.enabled) << e;
+        }
+    }
 }

@@ -1,11 +1,13 @@
 // What the loader makes of hostile values: numbers beyond the float range, infinities and
 // not-a-number as the number conversion reads them, NUL bytes inside tokens, and a file of a
-// million rows. The loader checks no value; what follows from one is the business of the
-// start-up steps (see the hostile lens tests of the programs).
+// million rows, tokens too long for any number. The loader checks no value; what follows from one
+// is the business of the start-up steps (see the hostile lens tests of the programs).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -97,6 +99,69 @@ TEST(HostileLensLoad, AMillionRowsLoadInOrderWithTheStopFound) {
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stop, &lens.elements[2]);
     EXPECT_EQ(lens.MaxAperture(), 30.0f);
+}
+
+// The rows of OneLineLens, one per line, with the front surface's radius written as `radius`.
+std::string LensWithFrontRadius(const std::string& radius) {
+    return radius + " 6 1.6 30\n-200 8 1 30\n0 8 0 18\n200 6 1.6 30\n-40 40 1 30\n";
+}
+
+// A token may be up to 1024 characters long; no number needs more. A longer one (a file of
+// binary data, a device of endless zeros) fails the load at once, wherever it stands.
+TEST(HostileLensLoad, TokensAreReadUpTo1024Characters) {
+    const auto padded = [](std::size_t length) {  // 40, written with trailing zeros
+        return "40." + std::string(length - 3, '0');
+    };
+    // The lens with its rear aperture written as the given token, the last of the file.
+    const auto withRearAperture = [](const std::string& aperture) {
+        const std::string lens = LensWithFrontRadius("40");
+        return lens.substr(0, lens.size() - 3) + aperture;
+    };
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool loads;
+        float rearAperture;  // when it loads
+    };
+    const Case cases[] = {
+        {"a radius of 1024 characters", LensWithFrontRadius(padded(1024)), true, 30.0f},
+        {"a radius of 1025 characters", LensWithFrontRadius(padded(1025)), false, 0.0f},
+        {"1025 NUL bytes in place of the radius", LensWithFrontRadius(std::string(1025, '\0')),
+         false, 0.0f},
+        {"the file's last token, 1024 characters", withRearAperture(padded(1024)), true, 40.0f},
+        {"the file's last token, 1025 characters", withRearAperture(padded(1025)), false, 0.0f},
+        {"a long word in a comment is skipped with its line",
+         "# " + std::string(5000, 'x') + "\n" + LensWithFrontRadius("40"), true, 30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.contents);
+        LensSystem lens;
+        EXPECT_EQ(lens.Load(file.c_str()), c.loads);
+        if (c.loads) {
+            ASSERT_EQ(lens.elements.size(), 5u);
+            EXPECT_EQ(lens.elements.back().radius, 40.0f);
+            EXPECT_EQ(lens.elements.front().aperture, c.rearAperture);
+        }
+    }
+}
+
+// The largest resident size of this process so far, in kilobytes.
+long PeakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 2 GiB file of zero bytes (sparse: it takes no disk) is refused after its first kilobyte,
+// without holding more than a few megabytes.
+TEST(HostileLensLoad, TwoGibibytesOfZeroBytesFailWithoutReadingThemIn) {
+    const TempFile file("");
+    std::filesystem::resize_file(file.path(), std::uintmax_t{2} << 30);
+    const long peakBefore = PeakResidentKilobytes();
+    LensSystem lens;
+    EXPECT_FALSE(lens.Load(file.c_str()));
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
 }
 
 }  // namespace

@@ -44,6 +44,26 @@ Dir RefractedByAngles(Dir u, Dir into, double eta) {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+Point ToPoint(Dir a) {
+    return Point(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+}
+
+// A ray nearly perpendicular to the axis, from (0, 0, -15) along (0, 1, dz), inside the sphere
+// of radius 10 about (0, 0, -10), the surface of radius 10 with its vertex at 0. It leaves the
+// sphere at t with t² + (t·dz - 5)² = 100, the positive root.
+Dir NearlyPerpendicularDirection(float dz) { return Unit(Dir{0, 1, dz}); }
+Dir NearlyPerpendicularHit(float dz) {
+    const double z = dz;
+    const double a = 1 + z * z;
+    const double t = (10 * z + std::sqrt(100 * z * z + 300 * a)) / (2 * a);
+    return Dir{0, t, -15 + t * z};
+}
+// The ray leaves the sphere: the normal into the second medium points away from the centre.
+Dir NearlyPerpendicularRefracted(float dz, double eta) {
+    const Dir outward = Scale(Sub(NearlyPerpendicularHit(dz), Dir{0, 0, -10}), 0.1);
+    return RefractedByAngles(NearlyPerpendicularDirection(dz), outward, eta);
+}
+
 }  // namespace
 
 // The surfaces: radius +50 (centre at z = -50, bulging toward +z) or -50 (centre at z = +50),
@@ -115,6 +135,26 @@ TEST(Refract, SurfaceTable) {
         {"no z component counts as not toward +z: radius > 0 takes the nearer root",
          Surface(50, 0, 1.5f, 80), Point(0, -100, -10), Vector(0, 1, 0), 1.0f, true,
          Point(0, -30, -10), RefractedByAngles(Dir{0, 1, 0}, Dir{0, 0.6, -0.8}, 1.0 / 1.5)},
+        // 60 from the vertex plane, farther than the radius, and parallel to it: the ray never
+        // reaches that plane and is solved from its own origin. It enters at (0, -48.99, -60),
+        // where the outward normal is (0, -0.98, -0.2).
+        {"no z component, starting farther from the vertex plane than the radius",
+         Surface(50, 0, 1.5f, 120), Point(0, -100, -60), Vector(0, 1, 0), 1.0f, true,
+         Point(0, static_cast<float>(-std::sqrt(2400.0)), -60),
+         RefractedByAngles(Dir{0, 1, 0}, Dir{0, std::sqrt(2400.0) / 50, 0.2}, 1.0 / 1.5)},
+
+        // Nearly perpendicular to the axis, from 15 behind the vertex of a surface of radius 10:
+        // the ray reaches the vertex plane thousands of millimetres up, far from the sphere, so
+        // it is solved from its own origin, 5 from the sphere.
+        {"nearly perpendicular, d.z = 0.003", Surface(10, 0, 1.5f, 40), Point(0, 0, -15),
+         Vector(0, 1, 0.003f), 1.0f, true, ToPoint(NearlyPerpendicularHit(0.003f)),
+         NearlyPerpendicularRefracted(0.003f, 1.0 / 1.5)},
+        {"nearly perpendicular, d.z = 0.0003", Surface(10, 0, 1.5f, 40), Point(0, 0, -15),
+         Vector(0, 1, 0.0003f), 1.0f, true, ToPoint(NearlyPerpendicularHit(0.0003f)),
+         NearlyPerpendicularRefracted(0.0003f, 1.0 / 1.5)},
+        {"nearly perpendicular, d.z = 0.0001", Surface(10, 0, 1.5f, 40), Point(0, 0, -15),
+         Vector(0, 1, 0.0001f), 1.0f, true, ToPoint(NearlyPerpendicularHit(0.0001f)),
+         NearlyPerpendicularRefracted(0.0001f, 1.0 / 1.5)},
 
         // [tMin, tMax] bounds the chosen root only; there is no fallback to the other one.
         {"starting on the vertex toward -z: the chosen root 0 is below tMin, although the "

@@ -5,6 +5,8 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/support/reference_optics.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -281,6 +284,104 @@ INSTANTIATE_TEST_SUITE_P(
                    "(-40.8mm, 47.4mm)"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
+// After "=" the f-stop change has left the image-side group's cardinal points in the lens; the
+// frame puts the whole lens's back before it prints them: the bottom line shows F, F', P and P'
+// of the whole lens, as a double-precision trace of the same test rays finds them.
+TEST(StatusLines, AfterAnFStopKeyShowTheWholeLensCardinalPoints) {
+    StartOnBundledLens();
+    Keyboard('=', 0, 0);
+    DrawRequestedFrames();
+    const float groupRearFocalZ = lensSystem.rearFocalZ;  // as the key left it
+
+    Display();
+    float smallest = FLT_MAX;
+    for (const LensElement& e : lensSystem.elements) smallest = std::min(smallest, e.aperture);
+    reference::CardinalPoints whole{};
+    ASSERT_TRUE(reference::RealRayCardinalPoints(reference::ReadLayout(BundledLensPath()),
+                                                 smallest / 8.0, whole));
+    EXPECT_GT(std::fabs(groupRearFocalZ - whole.rear), 1.0) << "the key left the whole lens's F'";
+    EXPECT_NEAR(lensSystem.frontFocalZ, whole.front, 2e-3);
+    EXPECT_NEAR(lensSystem.rearFocalZ, whole.rear, 2e-3);
+    EXPECT_NEAR(lensSystem.frontPrincipalZ, whole.frontPrincipal, 2e-3);
+    EXPECT_NEAR(lensSystem.rearPrincipalZ, whole.rearPrincipal, 2e-3);
+
+    const std::vector<bool> bottom = WhiteMask(0);
+    const std::string start = "F " + OneDecimal(lensSystem.frontFocalZ) + "mm | F' " +
+                              OneDecimal(lensSystem.rearFocalZ) + "mm | P " +
+                              OneDecimal(lensSystem.frontPrincipalZ) + "mm | P' " +
+                              OneDecimal(lensSystem.rearPrincipalZ) + "mm | exit pupil (" +
+                              OneDecimal(lensSystem.exitPupil.z) + "mm, " +
+                              OneDecimal(2.0f * lensSystem.exitPupil.y) + "mm)";
+    EXPECT_TRUE(bottom == ReferenceMask(9, 8, 0, start)) << "expected " << start;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes that feedback does not record, read back from the pixels
+
+// The pixels of one column (or row) of the back buffer between the bars that have the colour.
+int ColumnCount(int x, std::uint32_t color) {
+    const PixelBlock column = ReadBackPixels(x, 25, 1, viewer.windowHeight - 50);
+    int n = 0;
+    for (int y = 25; y < viewer.windowHeight - 25; ++y) n += column.Near(x, y, color) ? 1 : 0;
+    return n;
+}
+int RowCount(int y, std::uint32_t color) {
+    const PixelBlock row = ReadBackPixels(0, y, viewer.windowWidth, 1);
+    int n = 0;
+    for (int x = 0; x < viewer.windowWidth; ++x) n += row.Near(x, y, color) ? 1 : 0;
+    return n;
+}
+
+// Each axis is a line 2 pixels wide. The view is panned so far that the lens, its marks and the
+// other axis are out of sight, and the rays are hidden.
+TEST(Axes, AreTwoPixelsWide) {
+    StartOnBundledLens();
+    viewer.showRays = false;
+    const std::uint32_t grey = 0x404040;
+
+    viewer.panX = -5000.0f;  // the lens far to the right: the optical axis alone crosses the middle
+    Display();
+    EXPECT_EQ(ColumnCount(viewer.windowWidth / 2, grey), 2);
+    EXPECT_EQ(ColumnCount(viewer.windowWidth / 3, grey), 2);
+
+    viewer.panX = 0.0f;
+    viewer.panY = 5000.0f;  // the lens far below: the vertical axis alone crosses the middle row
+    Display();
+    EXPECT_EQ(RowCount(viewer.windowHeight / 2, grey), 2);
+    EXPECT_EQ(RowCount(viewer.windowHeight / 3, grey), 2);
+}
+
+// The ray origin is a yellow dot 3 pixels across, drawn over the starts of its rays. It is put
+// where nothing else yellow is near: apart from the lens, F and F'.
+TEST(RayOrigin, IsAThreePixelDot) {
+    StartOnBundledLens();
+    viewer.scale = 1.0f;
+    for (const TraceMode mode : {TraceMode::Precise, TraceMode::ThickLens}) {
+        SCOPED_TRACE(TraceModeLabel(mode));
+        viewer.traceMode = mode;
+        viewer.rayOrigin = Point(0.0f, 60.0f, -400.0f);
+        Display();
+        const int cx = static_cast<int>(std::floor(WindowX(viewer.rayOrigin.z)));
+        const int cy = static_cast<int>(std::floor(WindowY(viewer.rayOrigin.y)));
+        const PixelBlock block = ReadBackPixels(cx - 6, cy - 6, 13, 13);
+        int yellow = 0;
+        int minX = cx + 7, maxX = cx - 7, minY = cy + 7, maxY = cy - 7;
+        for (int y = cy - 6; y <= cy + 6; ++y) {
+            for (int x = cx - 6; x <= cx + 6; ++x) {
+                if (!block.Near(x, y, 0xffff00)) continue;
+                ++yellow;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+        EXPECT_EQ(yellow, 9);
+        EXPECT_EQ(maxX - minX, 2);
+        EXPECT_EQ(maxY - minY, 2);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The ray fan and its points
 
@@ -387,6 +488,23 @@ TEST(Frames, AThousandLeaveBothMatrixStacksAtTheirStartingDepth) {
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_PROJECTION);
+}
+
+// Every dot sets its own size and puts the size back to 1: a frame in either mode, with or
+// without rays, ends at point size 1.
+TEST(Frames, EndAtPointSizeOne) {
+    StartOnBundledLens();
+    for (const TraceMode mode : {TraceMode::Precise, TraceMode::ThickLens}) {
+        for (const bool rays : {true, false}) {
+            SCOPED_TRACE(std::string(TraceModeLabel(mode)) + (rays ? ", rays" : ", no rays"));
+            viewer.traceMode = mode;
+            viewer.showRays = rays;
+            Display();
+            GLfloat size = 0.0f;
+            glGetFloatv(GL_POINT_SIZE, &size);
+            EXPECT_EQ(size, 1.0f);
+        }
+    }
 }
 
 // With a negative y, DrawText sets no raster position: the text goes on where the last drawing

@@ -184,6 +184,18 @@ const DragCase kDrags[] = {
      },
      [] { Motion(323, 200); },  // 1.2 + 3 * (-77) / 770 = 0.9
      [](const Snapshot&, Snapshot& e) { e.viewer.lastMouseX = 323; }},
+    // 2 + 3 * (-100) / 300 is exactly 1, the smallest zoom, which is taken.
+    {"RightDragLandingExactlyOnOneZooms",
+     [] {
+         Reshape(300, 480);
+         viewer.scale = 2.0f;
+         Mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 200, 200);
+     },
+     [] { Motion(100, 200); },
+     [](const Snapshot&, Snapshot& e) {
+         e.viewer.scale = 1.0f;
+         e.viewer.lastMouseX = 100;
+     }},
     {"RightDragZooms",
      [] {
          viewer.scale = 1.2f;
@@ -316,6 +328,42 @@ TEST(Reshape, TakesTheSizeFitsTheViewportAndAsksForNoFrame) {
     EXPECT_EQ(viewport[2], 600);
     EXPECT_EQ(viewport[3], 300);
     EXPECT_EQ(DrawRequestedFrames(), 0);
+    Reshape(770, 480);
+}
+
+// Lets GLUT handle events until the test window has the size, or a second has passed.
+bool WindowReaches(int width, int height) {
+    for (int i = 0; i < 200; ++i) {
+        DrawRequestedFrames();
+        if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// GL draws nothing beyond its largest viewport, and the software driver crashes on windows
+// much larger: a size beyond it is taken as the largest, and the window is asked to that size.
+TEST(Reshape, BeyondTheLargestViewportTakesTheLargestAndSizesTheWindowBack) {
+    StartOnBundledLens();
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    ASSERT_GT(largest[0], 770);
+    ASSERT_GT(largest[1], 480);
+
+    Reshape(largest[0] + 1000, 300);
+    EXPECT_EQ(viewer.windowWidth, largest[0]);
+    EXPECT_EQ(viewer.windowHeight, 300);
+    GLint viewport[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], largest[0]);
+    EXPECT_EQ(viewport[3], 300);
+    EXPECT_TRUE(WindowReaches(largest[0], 300));
+
+    // Back to the test window's own size for the tests that follow.
+    glutReshapeWindow(770, 480);
+    EXPECT_TRUE(WindowReaches(770, 480));
     Reshape(770, 480);
 }
 

@@ -344,6 +344,31 @@ TEST(StopBlades, NoneWithoutAStop) {
     EXPECT_TRUE(capture.LinesOfColor(1.0f, 1.0f, 1.0f).empty());
 }
 
+// In a frame each surface's profile, drawn first and in list order, is 16 segments through
+// equally spaced heights from its lower rim to its upper one.
+TEST(LensDraw, EachFrameDrawsSixteenSegmentsPerProfile) {
+    std::string failure;
+    ASSERT_TRUE(LoadAndPrepareLens(BundledLensPath(), &failure)) << failure;
+    viewer.showRays = false;
+    const Capture capture = CaptureDisplay();
+    ASSERT_FALSE(capture.overflowed);
+    const std::vector<CapturedPrimitive> grey = capture.LinesOfColor(0.75f, 0.75f, 0.75f);
+    std::size_t next = 0;
+    for (const LensElement& e : lensSystem.elements) {
+        if (e.isStop) continue;
+        SCOPED_TRACE(testing::Message() << e);
+        ASSERT_LE(next + 16, grey.size());
+        for (int k = 0; k < 16; ++k) {
+            const CapturedPrimitive& line = grey[next + static_cast<std::size_t>(k)];
+            const double yFrom = -e.aperture / 2.0 + e.aperture * k / 16.0;
+            const double yTo = -e.aperture / 2.0 + e.aperture * (k + 1) / 16.0;
+            EXPECT_NEAR(ToWorld(line.vertices[0]).y, yFrom, 1e-2) << "segment " << k;
+            EXPECT_NEAR(ToWorld(line.vertices[1]).y, yTo, 1e-2) << "segment " << k;
+        }
+        next += 16;
+    }
+}
+
 TEST(LensDraw, SegmentsBelowOneDrawNothing) {
     LensSystem lens;
     lens.elements = {Surface(-40, -14, 1.5f, 20), Stop(-8, 10), Surface(60, 0, 1.0f, 20)};
@@ -384,7 +409,13 @@ TEST_P(MarkLabels, TwentyPixelsBelowTheirMarks) {
         for (const auto& c : markColors) {
             if (label.color.HasColor(c[0], c[1], c[2])) color = c;
         }
-        if (color == nullptr) continue;  // axis labels, status lines
+        if (color == nullptr) {
+            // Only the axis labels (cyan) and the status lines (white) are not marks' labels.
+            EXPECT_TRUE(label.color.HasColor(0, 1, 1) || label.color.HasColor(1, 1, 1))
+                << "a label in no mark's colour at x " << label.x << ": " << label.color.r << ", "
+                << label.color.g << ", " << label.color.b;
+            continue;
+        }
         float lowest = 1e9f;
         for (const CapturedPrimitive& p : capture.items) {
             if (p.kind != PrimitiveKind::Line && p.kind != PrimitiveKind::Point) continue;

@@ -1,0 +1,78 @@
+// Whole frames and the events that ask for them allocate nothing once the viewer runs, on a lens
+// of any length: the viewer's own allocations (operator new) are counted, the GL driver's are
+// not its business.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "app/display.h"
+#include "app/input.h"
+#include "app/viewer_state.h"
+#include "tests/gl/gl_capture.h"
+#include "tests/support/allocations.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+// 30 flat glass plates in front of the stop and a singlet: 63 rows, so that each traced ray
+// passes more points than a path holds without the heap.
+std::string LongLens() {
+    std::string text = "# 30 plates, then the stop and a singlet\n";
+    for (int i = 0; i < 30; ++i) text += "1e8 1 1.5 40\n1e8 1 1 40\n";
+    return text + "0 5 0 30\n50 5 1.5 40\n-50 60 1 40\n";
+}
+
+struct LensCase {
+    const char* name;
+    std::string contents;  // the file, or empty for `path`
+    std::string path;
+};
+
+}  // namespace
+
+// After one frame in each trace mode (the fan's path then holds the storage of the longest ray):
+// frames in both modes, a middle drag, the "=" and "-" keys and a right drag, each with its frame.
+TEST(FrameAllocations, NoneForFramesAndEventsOnLensesOfAnyLength) {
+    const LensCase cases[] = {
+        {"the 22-row bundled lens", "", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens")},
+        {"a lens of 63 rows", LongLens(), ""},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
+                                       : LoadAndPrepareLensText(c.contents, &failure))
+            << failure;
+        viewer.traceMode = TraceMode::ThickLens;
+        Display();
+        viewer.traceMode = TraceMode::Precise;
+        Display();
+        glFinish();
+
+        const std::size_t before = allocations::Count();
+        Display();
+        const int x = viewer.windowWidth / 2;
+        const int y = viewer.windowHeight / 2;
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
+        Motion(x + 10, y - 5);
+        Display();
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x + 10, y - 5);
+        Keyboard('=', x, y);
+        Display();
+        Keyboard('-', x, y);
+        Display();
+        Mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, x, y);
+        Motion(x + 30, y);
+        Mouse(GLUT_RIGHT_BUTTON, GLUT_UP, x + 30, y);
+        viewer.traceMode = TraceMode::ThickLens;
+        Display();
+        glFinish();
+        const std::size_t during = allocations::Count() - before;
+        EXPECT_EQ(during, 0u);
+        // The drag refocused the lens and the fan was traced through it.
+        EXPECT_NE(viewer.focusDistance, 2000.0f);
+        DrawRequestedFrames();
+    }
+}
