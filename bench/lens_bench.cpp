@@ -66,8 +66,7 @@ const LensSystem& PreparedLens(const char* file) {
     static std::map<std::string, LensSystem> prepared;
     auto found = prepared.find(file);
     if (found != prepared.end()) return found->second;
-    return prepared
-        .emplace(file, ReadiedLens(std::string(KAVOPTIC_SOURCE_DIR "/lenses/") + file))
+    return prepared.emplace(file, ReadiedLens(std::string(KAVOPTIC_SOURCE_DIR "/lenses/") + file))
         .first->second;
 }
 
