@@ -194,8 +194,7 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     // that a distant object costs no precision; it is the same ray.
     lens.Reverse();
     LensElement* frontStop = lens.ApertureStop();
-    const double startZ =
-        static_cast<double>(lens.elements.front().vertexZ) + lens.MaxAperture();
+    const double startZ = static_cast<double>(lens.elements.front().vertexZ) + lens.MaxAperture();
     int k = 0;
     ForEachFanRay(entrancePupil, kAnalysisRays, result.objectPoint, [&](const Ray& aimed) {
         Ray ray = aimed;
@@ -216,11 +215,10 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     Point exitPupil;
     if (!CurrentExitPupil(lens, exitPupil)) exitPupil = Point(kNaN, kNaN, kNaN);
     const double pupilDiameter = 2.0 * static_cast<double>(exitPupil.y);
-    result.workingFStop =
-        static_cast<float>(std::fabs((exitPupil.z - filmZ) / pupilDiameter));
+    result.workingFStop = static_cast<float>(std::fabs((exitPupil.z - filmZ) / pupilDiameter));
     stop = lens.ApertureStop();
-    result.fieldAngleDeg = static_cast<float>(
-        ChiefRayAngle(lens, stop, rayOrigin, exitPupil.z, scratch.path));
+    result.fieldAngleDeg =
+        static_cast<float>(ChiefRayAngle(lens, stop, rayOrigin, exitPupil.z, scratch.path));
     const Point corner(0.0f, kFrameHalfDiagonalMm, lens.imageZ);
     result.angleOfViewDeg =
         static_cast<float>(2.0 * ChiefRayAngle(lens, stop, corner, exitPupil.z, scratch.path));

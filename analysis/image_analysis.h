@@ -37,13 +37,13 @@ struct ImageAnalysis {
     float blurDiameterUm = 0.0f;    // largest minus smallest film height; NaN with none
     float bestFocusShiftMm = 0.0f;  // least-RMS film position minus imageZ; NaN below 2 rays
 
-    float magnification = 0.0f;    // lateral, at the focused distance (negative: inverted)
-    float workingFStop = 0.0f;     // exit pupil's distance to the film over its diameter
-    float fieldAngleDeg = 0.0f;    // of the chief ray from the ray origin; NaN when blocked
-    float angleOfViewDeg = 0.0f;   // twice that of the chief ray from the frame's corner
-    float cocMm = kDefaultCocMm;   // circle of confusion the depth of field is for
-    float nearLimitMm = 0.0f;      // object positions, as objectDistance
-    float farLimitMm = 0.0f;       // +infinity past the hyperfocal distance
+    float magnification = 0.0f;   // lateral, at the focused distance (negative: inverted)
+    float workingFStop = 0.0f;    // exit pupil's distance to the film over its diameter
+    float fieldAngleDeg = 0.0f;   // of the chief ray from the ray origin; NaN when blocked
+    float angleOfViewDeg = 0.0f;  // twice that of the chief ray from the frame's corner
+    float cocMm = kDefaultCocMm;  // circle of confusion the depth of field is for
+    float nearLimitMm = 0.0f;     // object positions, as objectDistance
+    float farLimitMm = 0.0f;      // +infinity past the hyperfocal distance
     float hyperfocalMm = 0.0f;
 };
 

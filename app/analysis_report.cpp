@@ -21,7 +21,8 @@ nlohmann::ordered_json AnalysisJson(const ImageAnalysis& a) {
             nlohmann::ordered_json entry;
             entry["pupil"] = Number(ray.pupil);
             entry["filmHeightMm"] = ray.passed ? Number(ray.filmHeight) : nullptr;
-            entry["blockedBy"] = ray.passed ? nlohmann::ordered_json() : nlohmann::ordered_json(ray.blockedBy);
+            entry["blockedBy"] =
+                ray.passed ? nlohmann::ordered_json() : nlohmann::ordered_json(ray.blockedBy);
             fan.push_back(entry);
         }
     }
