@@ -12,7 +12,7 @@ struct DepthOfFieldInput {
     double rearPrincipalZ = 0.0;   // P'
     double exitPupilZ = 0.0;
     double exitPupilDiameter = 0.0;  // of the stop as it is sized now
-    double filmZ = 0.0;              // the image plane the lens is focused on
+    double filmZ = 0.0;              // the image of the focused object
     double cocMm = 0.03;             // the largest blur circle accepted as sharp
 };
 

@@ -190,18 +190,23 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
                                static_cast<float>(objectZ));
 
     // The fan, from the front of the lens. Each ray starts where its line from the object
-    // point crosses a plane just in front of the lens (when the object lies farther out), so
-    // that a distant object costs no precision; it is the same ray.
+    // point crosses a plane just in front of the lens (when the object lies farther out), with
+    // a unit direction, so that a distant object costs no precision; it is the same ray.
     lens.Reverse();
     LensElement* frontStop = lens.ApertureStop();
     const double startZ = static_cast<double>(lens.elements.front().vertexZ) + lens.MaxAperture();
     int k = 0;
     ForEachFanRay(entrancePupil, kAnalysisRays, result.objectPoint, [&](const Ray& aimed) {
         Ray ray = aimed;
+        const double dy = aimed.direction.y;
+        const double dz = aimed.direction.z;
+        const double length = std::hypot(dy, dz);
+        ray.direction =
+            Vector(0.0f, static_cast<float>(dy / length), static_cast<float>(dz / length));
         if (ray.origin.z > startZ) {
-            const double t = (startZ - ray.origin.z) / static_cast<double>(ray.direction.z);
-            ray.origin = Point(0.0f, static_cast<float>(ray.origin.y + t * ray.direction.y),
-                               static_cast<float>(startZ));
+            const double t = (startZ - ray.origin.z) / dz;
+            ray.origin =
+                Point(0.0f, static_cast<float>(ray.origin.y + t * dy), static_cast<float>(startZ));
         }
         AnalysisRay& r = result.fan[k];
         r.pupil = static_cast<float>(1.0 - (2.0 * k + 1.0) / kAnalysisRays);
@@ -230,7 +235,11 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     in.rearPrincipalZ = rearPrincipal;
     in.exitPupilZ = exitPupil.z;
     in.exitPupilDiameter = pupilDiameter;
-    in.filmZ = filmZ;
+    // The image of the focused object in the same first-order model that takes the limits
+    // back into object space, so that a vanishing circle gives back the focused distance. The
+    // film (imageZ) is found with real rays and lies a little off it wherever the lens has
+    // spherical aberration, which would shift both limits.
+    in.filmZ = rearFocal - f * (rearPrincipal - rearFocal) / (objectZ - frontFocal);
     in.cocMm = cocMm;
     const DepthOfField dof = ComputeDepthOfField(in);
     result.nearLimitMm = static_cast<float>(dof.nearLimit);
