@@ -114,22 +114,28 @@ void RaysLine(char* line, int size) {
 }
 
 void DrawBacking(const Box& panel) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
+    glColor3f(0.01f, 0.01f, 0.03f);  // darker than the background, so the text reads over rays
     glBegin(GL_QUADS);
     glVertex2i(panel.x, panel.y);
     glVertex2i(panel.x, panel.y + panel.height);
     glVertex2i(panel.x + panel.width, panel.y + panel.height);
     glVertex2i(panel.x + panel.width, panel.y);
     glEnd();
-    glDisable(GL_BLEND);
+    // The frame, as separate segments like every other line of the viewer.
+    const float left = panel.x + 0.5f;
+    const float right = panel.x + panel.width - 0.5f;
+    const float top = panel.y + 0.5f;
+    const float bottom = panel.y + panel.height - 0.5f;
     glColor3f(0.45f, 0.45f, 0.45f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(panel.x + 0.5f, panel.y + 0.5f);
-    glVertex2f(panel.x + 0.5f, panel.y + panel.height - 0.5f);
-    glVertex2f(panel.x + panel.width - 0.5f, panel.y + panel.height - 0.5f);
-    glVertex2f(panel.x + panel.width - 0.5f, panel.y + 0.5f);
+    glBegin(GL_LINES);
+    glVertex2f(left, top);
+    glVertex2f(left, bottom);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
     glEnd();
 }
 
@@ -174,20 +180,23 @@ void DrawPlot(const Box& plot, int maxChars) {
         y = midY - halfHeight * static_cast<float>(um / scale);
         return true;
     };
+    // The polyline: a segment between each pair of neighbouring passing rays.
     glColor3f(1.0f, 0.6f, 0.2f);
-    bool open = false;
+    glBegin(GL_LINES);
+    float lastX = 0.0f, lastY = 0.0f;
+    bool last = false;
     for (const AnalysisRay& ray : analysis.fan) {
         float x = 0.0f, y = 0.0f;
-        if (!at(ray, x, y)) {
-            if (open) glEnd();
-            open = false;
-            continue;
+        const bool here = at(ray, x, y);
+        if (here && last) {
+            glVertex2f(lastX, lastY);
+            glVertex2f(x, y);
         }
-        if (!open) glBegin(GL_LINE_STRIP);
-        open = true;
-        glVertex2f(x, y);
+        last = here;
+        lastX = x;
+        lastY = y;
     }
-    if (open) glEnd();
+    glEnd();
     glPointSize(3.0f);
     glBegin(GL_POINTS);
     for (const AnalysisRay& ray : analysis.fan) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "analysis/image_analysis.h"
+#include "bench/allocation_count.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "trace/ray_fan.h"
@@ -37,6 +39,8 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+std::size_t AllocationCount() { return allocationCount; }
 
 namespace {
 
@@ -166,5 +170,21 @@ void BM_FrameCore(benchmark::State& state) {
     state.counters["raysPassed"] = passed;
 }
 BENCHMARK(BM_FrameCore);
+
+// What the analysis panel adds to a frame: the analysis fan from the object point, traced
+// exactly to the film, the blur, the current exit pupil, two chief rays and the depth of field.
+// The ray origin sits off the axis, where some rays are blocked and traced a second time.
+void BM_AnalyzeImage(benchmark::State& state) {
+    LensSystem lens = PreparedLens();
+    AnalysisScratch scratch;
+    ImageAnalysis analysis;
+    const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
+    Measure(state, [&] {
+        AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
+        benchmark::DoNotOptimize(analysis.rmsBlurUm);
+    });
+    state.counters["raysPassed"] = analysis.raysPassed;
+}
+BENCHMARK(BM_AnalyzeImage);
 
 }  // namespace
