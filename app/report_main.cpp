@@ -16,7 +16,8 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: kavoptic-report [--focus MM] [--fstop N] [--analysis [--origin-y MM] [--coc MM]]\n"
+    "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
+    "       kavoptic-report [--focus MM] [--fstop N] --analysis [--origin-y MM] [--coc MM]\n"
     "                       <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
