@@ -83,7 +83,9 @@ bench: test-deps build
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NOVIEWER_DIR)
 
-# A PNG of the viewer on $(LENS), made in a virtual X display: make screenshot SHOT=out.png
+# A PNG of the viewer on $(LENS), made in a virtual X display: make screenshot SHOT=out.png;
+# KEYS names keys (xdotool key names) pressed before the shot, e.g. KEYS=a for the analysis panel.
 SHOT ?= docs/screenshot.png
+KEYS ?=
 screenshot: test-deps build
-	scripts/screenshot.sh ./$(BUILD_DIR)/app/kavoptic $(LENS) $(SHOT)
+	scripts/screenshot.sh ./$(BUILD_DIR)/app/kavoptic $(LENS) $(SHOT) $(KEYS)

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/analysis_panel.h"
 #include "app/gl_primitives.h"
 #include "app/viewer_state.h"
 #include "trace/ray_fan_drawing.h"
@@ -169,5 +170,6 @@ void Display() {
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();  // the bars' push
+    DrawAnalysisPanel();  // draws nothing while hidden
     glutSwapBuffers();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/analysis_panel.h"
 #include "app/viewer_state.h"
 
 namespace {
@@ -38,6 +39,15 @@ void Keyboard(unsigned char key, int, int) {
             break;
         case '-':
             StepFStop(-kFStopStep);
+            break;
+        case 'a':
+            ToggleAnalysisPanel();
+            break;
+        case '[':
+            StepCircleOfConfusion(-1);
+            break;
+        case ']':
+            StepCircleOfConfusion(1);
             break;
         default:
             break;

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "analysis/image_analysis.h"
+#include "app/analysis_report.h"
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
@@ -15,6 +17,8 @@ namespace {
 
 const char* const kUsage =
     "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
+    "       kavoptic-report [--focus MM] [--fstop N] --analysis [--origin-y MM] [--coc MM]\n"
+    "                       <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
@@ -24,6 +28,9 @@ const char* const kUsage =
     "              adds \"focusAccepted\" (false: the lens refused, the numbers stay)\n"
     "  --fstop N   then ask for f-number N, as the = and - keys do; adds \"fStopAccepted\"\n"
     "              (false: below the smallest f-number, or not reachable)\n"
+    "  --analysis  add the analysis panel's numbers as an \"analysis\" object\n"
+    "  --origin-y MM  the ray origin's height on the film for --analysis (default 0)\n"
+    "  --coc MM    the circle of confusion for --analysis's depth of field (default 0.03)\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -38,6 +45,9 @@ struct Options {
     bool fStop = false;
     float fNumber = 0.0f;
     bool help = false;
+    bool analysis = false;
+    float originY = 0.0f;
+    float cocMm = kDefaultCocMm;
 };
 
 // The whole token as a finite float; no leading blanks, no trailing characters.
@@ -72,6 +82,16 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--help") {
             options.help = true;
             return true;
+        } else if (arg == "--analysis") {
+            options.analysis = true;
+        } else if (arg == "--origin-y" || arg == "--coc") {
+            if (i + 1 >= argc) return UsageError(arg + " needs a number");
+            const bool coc = arg == "--coc";
+            float& value = coc ? options.cocMm : options.originY;
+            if (!ParseNumber(argv[++i], value) || (coc && !(value > 0.0f))) {
+                return UsageError(arg + " needs a " + (coc ? "positive " : "") + "number, not '" +
+                                  argv[i] + "'");
+            }
         } else if (arg == "--focus" || arg == "--fstop") {
             if (i + 1 >= argc) return UsageError(arg + " needs a number");
             const bool focus = arg == "--focus";
@@ -166,6 +186,14 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json report = Report(lens, scale);
     if (options.focus) report["focusAccepted"] = focusAccepted;
     if (options.fStop) report["fStopAccepted"] = fStopAccepted;
+    if (options.analysis) {
+        // As the panel sees it: the ray origin on the film plane at the asked height.
+        ImageAnalysis analysis;
+        AnalysisScratch scratch;
+        AnalyzeImage(lens, Point(0.0f, options.originY, lens.imageZ), options.cocMm, scratch,
+                     analysis);
+        report["analysis"] = AnalysisJson(analysis);
+    }
 
     const std::string text = report.dump(2) + "\n";
     if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {

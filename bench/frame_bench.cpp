@@ -1,17 +1,21 @@
 // Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
-// that only clears and swaps, and one middle-button drag event with the frame it asks for. Every
-// iteration ends in glFinish, so the rendering itself is timed and not just queued. Without an X
-// display (DISPLAY unset) these benchmarks are skipped.
+// that only clears and swaps, the same frame with the analysis panel shown, and one middle-button
+// drag event with the frame it asks for. Every iteration ends in glFinish, so the rendering
+// itself is timed and not just queued; the operator new calls inside the timed loop are counted
+// ("allocs" per iteration, after one frame drawn before the loop). Without an X display
+// (DISPLAY unset) these benchmarks are skipped.
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -48,14 +52,24 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
-// The viewer's frame at its start-up view: axes, 24 exactly traced rays, the lens with its marks,
-// bars, labels and the two status lines.
-void BM_DisplayFrame(benchmark::State& state) {
-    if (!ReadyViewer(state)) return;
+// Frames drawn in the timed loop, with the operator new calls they make counted.
+void MeasureFrames(benchmark::State& state) {
+    Display();  // anything a first frame sets up stays out of the count
+    glFinish();
+    const std::size_t before = AllocationCount();
     for (auto _ : state) {
         Display();
         glFinish();
     }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+// The viewer's frame at its start-up view: axes, 24 exactly traced rays, the lens with its marks,
+// bars, labels and the two status lines.
+void BM_DisplayFrame(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    MeasureFrames(state);
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
 
@@ -69,15 +83,22 @@ void BM_DisplayFrameFourAspheres(benchmark::State& state) {
         state.SkipWithError("cannot ready the lens with four aspheres");
         return;
     }
-    for (auto _ : state) {
-        Display();
-        glFinish();
-    }
+    MeasureFrames(state);
     lensSystem.Load(KAVOPTIC_SOURCE_DIR "/lenses/nikkor_85mm_f1.4_US4396256.lens");
     PrepareViewer();
     viewer = before;
 }
 BENCHMARK(BM_DisplayFrameFourAspheres)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the analysis panel shown: its analysis of the lens, the aberration plot
+// and its text. It should cost at most a tenth more than the frame without it.
+void BM_DisplayFrameWithAnalysisPanel(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    MeasureFrames(state);
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithAnalysisPanel)->Unit(benchmark::kMicrosecond);
 
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays

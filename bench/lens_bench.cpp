@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 
+#include "analysis/image_analysis.h"
+#include "bench/allocation_count.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "trace/ray_fan.h"
@@ -41,6 +43,8 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+std::size_t AllocationCount() { return allocationCount; }
 
 namespace {
 
@@ -235,5 +239,21 @@ void BM_FrameCoreFourAspheres(benchmark::State& state) {
     FrameCore(state, PreparedFourAsphereLens());
 }
 BENCHMARK(BM_FrameCoreFourAspheres);
+
+// What the analysis panel adds to a frame: the analysis fan from the object point, traced
+// exactly to the film, the blur, the current exit pupil, two chief rays and the depth of field.
+// The ray origin sits off the axis, where some rays are blocked and traced a second time.
+void BM_AnalyzeImage(benchmark::State& state) {
+    LensSystem lens = PreparedLens();
+    AnalysisScratch scratch;
+    ImageAnalysis analysis;
+    const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
+    Measure(state, [&] {
+        AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
+        benchmark::DoNotOptimize(analysis.rmsBlurUm);
+    });
+    state.counters["raysPassed"] = analysis.raysPassed;
+}
+BENCHMARK(BM_AnalyzeImage);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/image_analysis.h"
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
 #include "paraxial/lens_preparation.h"
@@ -55,6 +56,32 @@ public:
             if (thick.size() != 4) problems_.push_back("thick-lens path not four points");
         });
 
+        // The analysis panel's work: it must leave the list and every field as they were.
+        const LensSystem before = lens;
+        AnalyzeImage(lens, rayOrigin, 0.03f, scratch_, analysis_);
+        CheckRestored("the image analysis");
+        const float kept[] = {before.frontFocalZ,    before.rearFocalZ,     before.frontPrincipalZ,
+                              before.rearPrincipalZ, before.exitPupil.y,    before.exitPupil.z,
+                              before.imageZ,         before.objectDistance, before.fStop};
+        const float now[] = {lens.frontFocalZ,    lens.rearFocalZ,     lens.frontPrincipalZ,
+                             lens.rearPrincipalZ, lens.exitPupil.y,    lens.exitPupil.z,
+                             lens.imageZ,         lens.objectDistance, lens.fStop};
+        for (std::size_t i = 0; i < sizeof kept / sizeof kept[0]; ++i) {
+            if (!SameBits(kept[i], now[i])) {
+                problems_.push_back("a lens field changed by the image analysis");
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < lens.elements.size(); ++i) {
+            if (!SameBits(before.elements[i].aperture, lens.elements[i].aperture)) {
+                problems_.push_back("the stop's aperture changed by the image analysis");
+                break;
+            }
+        }
+        if (analysis_.raysPassed < 0 || analysis_.raysPassed > kAnalysisRays) {
+            problems_.push_back("analysis ray count out of range");
+        }
+
         for (const LensElement& e : lens.elements) {
             if (e.isStop) continue;
             const bool finiteSurface =
@@ -73,6 +100,8 @@ public:
 private:
     std::vector<std::string>& problems_;
     std::vector<LensElement> loaded_;
+    AnalysisScratch scratch_;
+    ImageAnalysis analysis_;
 };
 
 }  // namespace

@@ -86,6 +86,13 @@ struct LensSystem {
     // there is no stop or the group's cardinal points cannot be found.
     bool ComputeExitPupil();
 
+    // Images the stop through the object-side group into entrancePupil (x 0, y the signed
+    // radius, z the position): the stop as seen from the object, found with a near-axis ray
+    // from the stop's centre; the stop itself when no element lies in front of it. Leaves
+    // every flag, the element order and every field as they were. False, writing nothing,
+    // when there is no stop, the ray is blocked, or it gives no finite image.
+    bool ComputeEntrancePupil(Point& entrancePupil);
+
     // Finds the image plane of an axial object at z = distance (clamped to 100000) and stores
     // imageZ and objectDistance. False, changing nothing, for a negative distance or a failed
     // trace. Reads frontFocalZ as it stands.

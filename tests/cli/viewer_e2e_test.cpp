@@ -449,6 +449,42 @@ TEST_F(ViewerEndToEnd, LeftDragOutOfTheWindowThenEscapeQuitsCleanly) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// "a" shows the analysis panel in the top-left corner, below the top bar: a dark backing with
+// the orange aberration curve and white text on it; a second "a" gives back the first picture.
+TEST_F(ViewerEndToEnd, AShowsTheAnalysisPanelAndHidesItAgain) {
+    constexpr Box kPanel{8, kBar + 8, 338, kBar + 8 + 273};
+    constexpr Rgb kBacking{3, 3, 8};     // (0.01, 0.01, 0.03)
+    constexpr Rgb kCurve{255, 153, 51};  // (1, 0.6, 0.2)
+    Key("a");
+    Image shown;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.Count(kPanel, kBacking) > 0; }, shown))
+        << "no panel appeared";
+    EXPECT_GT(shown.Count(kPanel, kBacking), Area(kPanel) * 6 / 10);
+    EXPECT_GT(shown.Count(kPanel, kCurve), 50);
+    EXPECT_GT(shown.Count(kPanel, kWhite), 500);
+    EXPECT_EQ(shown.Count(kPanel, kFan), 0) << "the rays show through the backing";
+    // The rest of the picture stays as it was: the bars and the lens side of the view (the
+    // renderer may round the bars' 0.25 grey the other way in a frame with the panel).
+    const auto nearIn = [&](const Box& box) {
+        for (int y = box.y0; y < box.y1; ++y) {
+            for (int x = box.x0; x < box.x1; ++x) {
+                if (!Near(shown.At(x, y), first_.At(x, y))) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(nearIn(kTopBar));
+    EXPECT_TRUE(nearIn(kBottomBar));
+    EXPECT_TRUE(nearIn(Box{kPanel.x1 + 2, kBar, kWidth, kHeight - kBar}));
+
+    Key("a");
+    Image hidden;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(first_, kDrawingArea); }, hidden))
+        << "a second a did not bring back the first picture";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 // A window made larger than the software GL driver can draw (it crashed from 32705 pixels
 // across) is sized back by the viewer, which goes on running and quits on Escape.
 TEST_F(ViewerEndToEnd, AWindowMadeTooLargeIsSizedBackAndTheViewerRunsOn) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
 #include "app/startup.h"
@@ -229,6 +230,7 @@ bool CurrentRasterPositionValid() {
 bool LoadAndPrepareLens(const std::string& path, std::string* failure) {
     viewer = ViewerState{};
     lensSystem = LensSystem{};
+    analysisPanel = AnalysisPanel{};
     Reshape(viewer.windowWidth, viewer.windowHeight);
     SetInitialGLState();
     if (!lensSystem.Load(path.c_str())) {

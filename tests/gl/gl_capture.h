@@ -95,7 +95,8 @@ int ModelviewStackDepth();
 int ProjectionStackDepth();
 bool CurrentRasterPositionValid();
 
-// Starts a test from the viewer's start values: fresh ViewerState and LensSystem, the window
+// Starts a test from the viewer's start values: fresh ViewerState, LensSystem and analysis
+// panel (hidden), the window
 // size reshaped to 770 by 480, the viewer's initial GL state, the lens at `path` loaded and readied
 // as start-up does. Returns false (with the reason in *failure when given) when loading or
 // preparation fails.

@@ -1,5 +1,6 @@
 // The first frame of every hostile lens file that the viewer accepts, drawn in the real GL
-// context: no coordinate handed to GL is infinite or not a number, in either trace mode.
+// context: no coordinate handed to GL is infinite or not a number, in either trace mode, with
+// the analysis panel hidden and shown.
 //
 // Two views of the same frame. GL feedback returns each primitive after the transformation to
 // window coordinates, and every number in it must be finite. But a non-finite input vertex need
@@ -17,6 +18,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
@@ -140,41 +142,44 @@ TEST_P(HostileLensFrame, HandsGlOnlyFiniteNumbersInBothTraceModes) {
     ASSERT_TRUE(LoadAndPrepareLens(file.path(), &failure)) << failure;
     const bool feedback = lensSystem.elements.size() <= kFeedbackElementLimit;
 
-    for (const TraceMode mode : {TraceMode::Precise, TraceMode::ThickLens}) {
-        SCOPED_TRACE(TraceModeLabel(mode));
-        viewer.traceMode = mode;
-        const int modelviewDepth = ModelviewStackDepth();
-        const int projectionDepth = ProjectionStackDepth();
+    for (const bool panel : {false, true})
+        for (const TraceMode mode : {TraceMode::Precise, TraceMode::ThickLens}) {
+            SCOPED_TRACE(TraceModeLabel(mode));
+            SCOPED_TRACE(panel ? "analysis panel shown" : "analysis panel hidden");
+            viewer.traceMode = mode;
+            analysisPanel.visible = panel;
+            const int modelviewDepth = ModelviewStackDepth();
+            const int projectionDepth = ProjectionStackDepth();
 
-        recorded.Reset();
-        Capture capture;
-        if (feedback) {
-            capture = CaptureDisplay();
-        } else {
-            Display();
-        }
-        EXPECT_GT(recorded.calls, 0) << "the recording entry points were not called";
-        EXPECT_TRUE(std::isfinite(viewer.scale) && viewer.scale >= 1.0f) << viewer.scale;
-        EXPECT_EQ(recorded.nonFinite, 0) << "first: " << recorded.firstNonFinite;
-        EXPECT_EQ(ModelviewStackDepth(), modelviewDepth);
-        EXPECT_EQ(ProjectionStackDepth(), projectionDepth);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        if (!feedback) continue;
-
-        ASSERT_FALSE(capture.overflowed);
-        EXPECT_EQ(FirstNonFiniteItem(capture), "");
-        // The frame is whole: both bars, and the second status line with every number in it,
-        // however degenerate, as printf writes it.
-        EXPECT_EQ(capture.Polygons().size(), 4u);
-        bool bottomLineFound = false;
-        for (const CapturedText& text : TextRuns(capture)) {
-            if (std::fabs(text.x - 9.0f) < 1.0f && std::fabs(text.y - 8.0f) < 1.0f) {
-                bottomLineFound = true;
-                EXPECT_EQ(text.length, BottomStatusLine().size()) << BottomStatusLine();
+            recorded.Reset();
+            Capture capture;
+            if (feedback) {
+                capture = CaptureDisplay();
+            } else {
+                Display();
             }
+            EXPECT_GT(recorded.calls, 0) << "the recording entry points were not called";
+            EXPECT_TRUE(std::isfinite(viewer.scale) && viewer.scale >= 1.0f) << viewer.scale;
+            EXPECT_EQ(recorded.nonFinite, 0) << "first: " << recorded.firstNonFinite;
+            EXPECT_EQ(ModelviewStackDepth(), modelviewDepth);
+            EXPECT_EQ(ProjectionStackDepth(), projectionDepth);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            if (!feedback) continue;
+
+            ASSERT_FALSE(capture.overflowed);
+            EXPECT_EQ(FirstNonFiniteItem(capture), "");
+            // The frame is whole: both bars (and the panel's backing), and the second status line
+            // with every number in it, however degenerate, as printf writes it.
+            EXPECT_EQ(capture.Polygons().size(), panel ? 6u : 4u);
+            bool bottomLineFound = false;
+            for (const CapturedText& text : TextRuns(capture)) {
+                if (std::fabs(text.x - 9.0f) < 1.0f && std::fabs(text.y - 8.0f) < 1.0f) {
+                    bottomLineFound = true;
+                    EXPECT_EQ(text.length, BottomStatusLine().size()) << BottomStatusLine();
+                }
+            }
+            EXPECT_TRUE(bottomLineFound);
         }
-        EXPECT_TRUE(bottomLineFound);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileLensFrame, testing::ValuesIn(AcceptedCases()),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
 #include "app/viewer_state.h"
@@ -211,9 +212,31 @@ std::string Describe(const std::vector<LensElement>& elements) {
     return out.str();
 }
 
-TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
+// The heap in use after a frame drawn with the analysis panel shown or hidden, the panel then
+// left as it was. The GL driver holds memory in proportion to what the last frame drew (a
+// shown panel's text and plot: over a megabyte with llvmpipe, given back with the next frame
+// without it), and a random key may have toggled the panel, or a reshape left no room for it:
+// both ends of the session are measured after the same kind of frame, in a window of the
+// start-up size.
+long HeapInUseAfterFrame(bool panelShown) {
+    const bool visible = analysisPanel.visible;
+    const int width = viewer.windowWidth;
+    const int height = viewer.windowHeight;
+    analysisPanel.visible = panelShown;
+    Reshape(770, 480);  // a window with room for the panel
+    Display();
+    glFinish();
+    Reshape(width, height);
+    analysisPanel.visible = visible;
+    return HeapInUseBytes();
+}
+
+// The session of the tests below, with the analysis panel shown or hidden at its start (a
+// random key may toggle it on the way).
+void RunLongSession(bool panelShown) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(BundledLensPath(), &failure)) << failure;
+    analysisPanel.visible = panelShown;
     const std::string loaded = Describe(lensSystem.elements);
     for (const LensElement& e : lensSystem.elements) ASSERT_TRUE(e.enabled);
     while (glGetError() != GL_NO_ERROR) {
@@ -225,19 +248,17 @@ TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
     const SessionFault warmUp = RunEvents(events, kWarmUpEvents, modelview, projection);
     ASSERT_EQ(warmUp.event, -1) << "warm-up event " << warmUp.event << ", " << warmUp.what << ": "
                                 << warmUp.fault;
-    glFinish();
-    const long heapBefore = HeapInUseBytes();
+    const long heapBefore = HeapInUseAfterFrame(panelShown);
     const long residentBefore = ResidentBytes();
     ASSERT_GT(residentBefore, 0);
 
     const SessionFault session = RunEvents(events, kSessionEvents, modelview, projection);
     EXPECT_EQ(session.event, -1) << "event " << session.event << ", " << session.what << ": "
                                  << session.fault;
-    glFinish();
-    const long heapGrowth = HeapInUseBytes() - heapBefore;
+    const long heapGrowth = HeapInUseAfterFrame(panelShown) - heapBefore;
     const long growth = ResidentBytes() - residentBefore;
-    RecordProperty("heapGrowthBytes", std::to_string(heapGrowth));
-    RecordProperty("residentGrowthBytes", std::to_string(growth));
+    ::testing::Test::RecordProperty("heapGrowthBytes", std::to_string(heapGrowth));
+    ::testing::Test::RecordProperty("residentGrowthBytes", std::to_string(growth));
 
     EXPECT_EQ(ModelviewStackDepth(), modelview);
     EXPECT_EQ(ProjectionStackDepth(), projection);
@@ -253,6 +274,12 @@ TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
     EXPECT_EQ(events.smallestHeight(), 1);
 }
 
+TEST(LongSession, TenThousandRandomEventsLeaveGLStateLensAndMemoryAsTheyWere) {
+    RunLongSession(false);
+}
+
+TEST(LongSession, WithTheAnalysisPanelShownTooTheyLeaveEverythingAsItWas) { RunLongSession(true); }
+
 // The smallest windows a session reaches, one frame each: GL takes every projection of the
 // frame (the status lines' pixel projection used to be an empty range at one pixel).
 struct WindowSize {
@@ -264,11 +291,15 @@ class TinyWindow : public ::testing::TestWithParam<WindowSize> {};
 TEST_P(TinyWindow, FrameRaisesNoGLError) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(BundledLensPath(), &failure)) << failure;
-    while (glGetError() != GL_NO_ERROR) {
+    for (const bool panel : {false, true}) {
+        SCOPED_TRACE(panel ? "analysis panel shown" : "analysis panel hidden");
+        analysisPanel.visible = panel;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        Reshape(GetParam().width, GetParam().height);
+        Display();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-    Reshape(GetParam().width, GetParam().height);
-    Display();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyWindow,

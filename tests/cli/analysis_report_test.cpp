@@ -1,0 +1,187 @@
+// kavoptic-report --analysis as a script runs it: the "analysis" object with every key, its
+// numbers those of the library's analysis for the same lens state, null for the far limit past
+// the hyperfocal distance and for blocked rays, and the new options' usage errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/image_analysis.h"
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+const std::set<std::string> kAnalysisKeys = {
+    "raysPassed",       "blockedBy",     "rmsBlurUm",    "blurDiameterUm",
+    "bestFocusShiftMm", "magnification", "workingFStop", "fieldAngleDeg",
+    "angleOfViewDeg",   "cocMm",         "nearLimitMm",  "farLimitMm",
+    "hyperfocalMm",     "fan",
+};
+
+ProcessResult RunReport(std::vector<std::string> args) {
+    args.insert(args.begin(), KAVOPTIC_REPORT_EXE);
+    return RunProcess(args);
+}
+
+nlohmann::json ParseReport(const ProcessResult& run) {
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.out;
+    return report;
+}
+
+std::set<std::string> KeysOf(const nlohmann::json& object) {
+    std::set<std::string> keys;
+    for (const auto& item : object.items()) keys.insert(item.key());
+    return keys;
+}
+
+// A float as the report writes it: its exact value, or null when it is not finite.
+void ExpectNumber(const nlohmann::json& object, const std::string& key, float expected) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(object.contains(key));
+    if (!std::isfinite(expected)) {
+        EXPECT_TRUE(object[key].is_null()) << object[key];
+        return;
+    }
+    ASSERT_TRUE(object[key].is_number()) << object[key];
+    EXPECT_EQ(static_cast<float>(object[key].get<double>()), expected);
+}
+
+// The analysis the report should hold: the lens readied as at start-up, refocused and stopped
+// down as the options ask, the ray origin at originY on the film.
+ImageAnalysis Expected(const std::string& path, float focus, float fNumber, float originY,
+                       float coc) {
+    LensSystem lens;
+    EXPECT_TRUE(lens.Load(path.c_str()));
+    EXPECT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+    if (focus > 0.0f) lens.Focus(focus);
+    if (fNumber > 0.0f) {
+        if (lens.SetFStop(fNumber)) lens.ComputeExitPupil();
+        RayPath a, b;
+        lens.ComputeCardinalPoints(a, b);
+    }
+    ImageAnalysis analysis;
+    AnalysisScratch scratch;
+    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis);
+    return analysis;
+}
+
+TEST(AnalysisReport, HoldsEveryKeyWithTheLibrarysNumbers) {
+    struct Case {
+        const char* name;
+        std::string lens;
+        std::vector<std::string> options;
+        float focus, fNumber, originY, coc;
+    };
+    const Case cases[] = {
+        {"bundled lens at start-up", BundledLensPath(), {}, 0.0f, 0.0f, 0.0f, 0.03f},
+        {"refocused, stopped down, off the axis, another circle",
+         BundledLensPath(),
+         {"--focus", "1200", "--fstop", "2.8", "--origin-y", "-7.5", "--coc", "0.02"},
+         1200.0f,
+         2.8f,
+         -7.5f,
+         0.02f},
+        {"a front element clips the fan",
+         FixturePath("front_element_vignetting.lens"),
+         {"--origin-y", "10"},
+         0.0f,
+         0.0f,
+         10.0f,
+         0.03f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back("--analysis");
+        args.push_back(c.lens);
+        const ProcessResult run = RunReport(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const nlohmann::json report = ParseReport(run);
+        ASSERT_TRUE(report.contains("analysis"));
+        const nlohmann::json& a = report["analysis"];
+        EXPECT_EQ(KeysOf(a), kAnalysisKeys);
+
+        const ImageAnalysis e = Expected(c.lens, c.focus, c.fNumber, c.originY, c.coc);
+        EXPECT_EQ(a["raysPassed"], e.raysPassed);
+        ExpectNumber(a, "rmsBlurUm", e.rmsBlurUm);
+        ExpectNumber(a, "blurDiameterUm", e.blurDiameterUm);
+        ExpectNumber(a, "bestFocusShiftMm", e.bestFocusShiftMm);
+        ExpectNumber(a, "magnification", e.magnification);
+        ExpectNumber(a, "workingFStop", e.workingFStop);
+        ExpectNumber(a, "fieldAngleDeg", e.fieldAngleDeg);
+        ExpectNumber(a, "angleOfViewDeg", e.angleOfViewDeg);
+        ExpectNumber(a, "cocMm", e.cocMm);
+        ExpectNumber(a, "nearLimitMm", e.nearLimitMm);
+        ExpectNumber(a, "farLimitMm", e.farLimitMm);
+        ExpectNumber(a, "hyperfocalMm", e.hyperfocalMm);
+
+        // The fan: every ray with its pupil coordinate, a film height or the row that blocked
+        // it; blockedBy lists those rows, one per blocked ray, in fan order.
+        ASSERT_TRUE(a["fan"].is_array());
+        ASSERT_EQ(a["fan"].size(), static_cast<std::size_t>(kAnalysisRays));
+        std::vector<int> blocked;
+        for (int k = 0; k < kAnalysisRays; ++k) {
+            SCOPED_TRACE("ray " + std::to_string(k));
+            const nlohmann::json& ray = a["fan"][k];
+            EXPECT_EQ(KeysOf(ray), (std::set<std::string>{"pupil", "filmHeightMm", "blockedBy"}));
+            ExpectNumber(ray, "pupil", e.fan[k].pupil);
+            if (e.fan[k].passed) {
+                ExpectNumber(ray, "filmHeightMm", e.fan[k].filmHeight);
+                EXPECT_TRUE(ray["blockedBy"].is_null());
+            } else {
+                EXPECT_TRUE(ray["filmHeightMm"].is_null());
+                EXPECT_EQ(ray["blockedBy"], e.fan[k].blockedBy);
+                blocked.push_back(e.fan[k].blockedBy);
+            }
+        }
+        EXPECT_EQ(a["blockedBy"], nlohmann::json(blocked));
+        EXPECT_EQ(static_cast<int>(blocked.size()), kAnalysisRays - e.raysPassed);
+    }
+}
+
+TEST(AnalysisReport, FarLimitIsNullPastTheHyperfocalDistance) {
+    // The fisheye's hyperfocal distance at f/2.6 and c = 0.03 is about 3.5 m.
+    const std::string fisheye = SourcePath("lenses/fisheye_16mm_f2.8_US4256373.lens");
+    const ProcessResult near = RunReport({"--analysis", "--focus", "1000", fisheye});
+    const ProcessResult far = RunReport({"--analysis", "--focus", "20000", fisheye});
+    ASSERT_EQ(near.exitStatus, 0) << near.err;
+    ASSERT_EQ(far.exitStatus, 0) << far.err;
+    const nlohmann::json nearAnalysis = ParseReport(near)["analysis"];
+    const nlohmann::json farAnalysis = ParseReport(far)["analysis"];
+    ASSERT_TRUE(nearAnalysis["hyperfocalMm"].is_number());
+    EXPECT_LT(nearAnalysis["hyperfocalMm"].get<double>(), 20000.0);
+    EXPECT_TRUE(nearAnalysis["farLimitMm"].is_number());
+    EXPECT_TRUE(farAnalysis["farLimitMm"].is_null()) << farAnalysis["farLimitMm"];
+}
+
+TEST(AnalysisReport, WithoutTheOptionTheReportHasNoAnalysis) {
+    const ProcessResult run = RunReport({BundledLensPath()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(ParseReport(run).contains("analysis"));
+}
+
+TEST(AnalysisReport, BadValuesOfTheNewOptionsAreUsageErrors) {
+    const std::string lens = BundledLensPath();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--analysis", "--coc", "0", lens},   {"--analysis", "--coc", "-0.03", lens},
+        {"--analysis", "--coc", "inf", lens}, {"--analysis", "--origin-y", "up", lens},
+        {"--analysis", lens, "--origin-y"},   {"--analysis", "--coc", lens},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProcessResult run = RunReport(args);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: kavoptic-report"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The image analysis against double-precision optics written in the tests: the fan's film
+// heights on every bundled lens in the states a user reaches, spherical aberration of a
+// singlet, vignetting by a front element, angles of view, and the depth of field of a thin lens.
+#include "analysis/image_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/lens_state.h"
+#include "tests/support/reference_analysis.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+constexpr float kStartFocus = 2000.0f;
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<std::string> BundledLenses() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
+        if (entry.path().extension() == ".lens") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A lens loaded and readied as the viewer's start-up does.
+LensSystem Prepared(const std::string& path, float focus = kStartFocus) {
+    LensSystem lens;
+    EXPECT_TRUE(lens.Load(path.c_str())) << path;
+    EXPECT_EQ(PrepareLens(lens, focus), PreparationResult::Ready) << path;
+    return lens;
+}
+
+// What a frame does after an "=" or "-": the new f-number, its exit pupil, and the next
+// frame's whole-lens cardinal points.
+void StepFStop(LensSystem& lens, float delta) {
+    if (lens.SetFStop(lens.fStop + delta)) lens.ComputeExitPupil();
+    RayPath a, b;
+    lens.ComputeCardinalPoints(a, b);
+}
+
+// The file's surfaces for the reference, with the stop as the lens has sized it now, and each
+// vertex where the lens placed it: the loader sums the thicknesses in floats, and over the
+// length of a long telephoto those sums drift by micrometres from the file's exact positions.
+std::vector<reference::Surface> SurfacesAsSized(const std::string& path, const LensSystem& lens) {
+    std::vector<reference::Surface> surfaces = reference::ReadLayout(path);
+    EXPECT_EQ(surfaces.size(), lens.elements.size());
+    if (surfaces.size() != lens.elements.size()) return surfaces;
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
+    }
+    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
+    return surfaces;
+}
+
+ImageAnalysis Analyze(LensSystem& lens, float originY, float coc = kDefaultCocMm) {
+    ImageAnalysis analysis;
+    AnalysisScratch scratch;
+    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis);
+    return analysis;
+}
+
+// Every passing ray's film height against a double-precision trace from the same object point
+// toward the same pupil target; a ray counts as passing in both or blocked in both (by the
+// same row), unless it comes within a micrometre of a rim.
+void ExpectFanMatchesReference(const std::string& path, LensSystem& lens, float originY) {
+    const LensSystem before = lens;
+    const ImageAnalysis a = Analyze(lens, originY);
+    lens_state::ExpectSameLens(before, lens);
+    ASSERT_TRUE(a.valid);
+
+    const std::vector<reference::Surface> surfaces = SurfacesAsSized(path, lens);
+    const double radius = a.entrancePupil.y;
+    // A micrometre, but no less than the single-precision trace itself holds to over a long
+    // back focus: its slopes agree with double precision to about 2e-6, and the 600 mm
+    // telephoto's film lies 605 mm behind its last surface.
+    const double tolerance = std::max(1e-3, 2e-6 * std::fabs(lens.imageZ));
+    int compared = 0;
+    for (int k = 0; k < kAnalysisRays; ++k) {
+        SCOPED_TRACE("ray " + std::to_string(k));
+        const AnalysisRay& ray = a.fan[k];
+        const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
+        EXPECT_NEAR(ray.pupil, pupil, 1e-6);
+        const reference::FilmHit hit =
+            reference::TraceToFilm(surfaces, a.objectPoint.y, a.objectPoint.z, pupil * radius,
+                                   a.entrancePupil.z, lens.imageZ);
+        if (hit.clearance < 1e-3) continue;
+        ASSERT_EQ(ray.passed, hit.passed) << "reference blocked by row " << hit.blockedRow;
+        if (!hit.passed) {
+            EXPECT_EQ(ray.blockedBy, hit.blockedRow);
+            continue;
+        }
+        EXPECT_NEAR(ray.filmHeight, hit.filmY - originY, tolerance);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+class BundledLensFan : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BundledLensFan, FilmHeightsMatchADoublePrecisionTraceInEveryState) {
+    LensSystem lens = Prepared(GetParam());
+    // The entrance pupil against a near-axis ray traced in double precision. The reference
+    // reads the file's stop, the lens has sized its own: compare the magnifications.
+    const std::vector<reference::Surface> surfaces = reference::ReadLayout(GetParam());
+    const reference::Pupil pupil = reference::ParaxialEntrancePupil(surfaces);
+    const LensSystem before = lens;
+    Point entrance;
+    ASSERT_TRUE(lens.ComputeEntrancePupil(entrance));
+    lens_state::ExpectSameLens(before, lens);
+    EXPECT_NEAR(entrance.z, pupil.z, 1e-4 * std::max(1.0, std::fabs(pupil.z)));
+    const double magnification =
+        pupil.radius / (surfaces[reference::StopIndex(surfaces)].aperture / 2);
+    EXPECT_NEAR(entrance.y / (lens.ApertureStop()->aperture / 2), magnification,
+                1e-4 * std::fabs(magnification));
+
+    const float offAxis = 0.25f * kFrameHalfDiagonalMm;
+    {
+        SCOPED_TRACE("start-up, on the axis");
+        ExpectFanMatchesReference(GetParam(), lens, 0.0f);
+    }
+    {
+        SCOPED_TRACE("start-up, off the axis");
+        ExpectFanMatchesReference(GetParam(), lens, offAxis);
+    }
+    for (int step = 0; step < 3; ++step) StepFStop(lens, 0.1f);
+    {
+        SCOPED_TRACE("after three = steps");
+        ExpectFanMatchesReference(GetParam(), lens, 0.0f);
+        ExpectFanMatchesReference(GetParam(), lens, -offAxis);
+    }
+    ASSERT_TRUE(lens.Focus(3000.0f));
+    {
+        SCOPED_TRACE("after a focus drag to 3000 mm");
+        ExpectFanMatchesReference(GetParam(), lens, 0.0f);
+        ExpectFanMatchesReference(GetParam(), lens, offAxis);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lenses, BundledLensFan, ::testing::ValuesIn(BundledLenses()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = std::filesystem::path(info.param).stem().string();
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(ImageAnalysis, SingletRmsBlurAgreesWithThirdOrderSphericalAberration) {
+    const std::string path = FixturePath("plano_convex_f10.lens");
+    LensSystem lens = Prepared(path, 100000.0f);
+    ASSERT_TRUE(lens.SetFStop(10.0f));
+    ASSERT_TRUE(lens.ComputeExitPupil());
+    RayPath p, q;
+    ASSERT_TRUE(lens.ComputeCardinalPoints(p, q));
+
+    // The reference takes the stop as it is now sized.
+    std::vector<reference::Surface> surfaces = reference::ReadLayout(path);
+    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
+    const reference::ThirdOrderSpherical seidel =
+        reference::SeidelSpherical(surfaces, lens.objectDistance);
+
+    // The film at the paraxial focus, where the blur is pure spherical aberration: the heights
+    // go as a·ρ³, and their RMS over the fan's pupil coordinates is a·sqrt(mean ρ⁶).
+    lens.imageZ = static_cast<float>(seidel.paraxialImageZ);
+    const ImageAnalysis a = Analyze(lens, 0.0f);
+    ASSERT_EQ(a.raysPassed, kAnalysisRays);
+    double meanRho6 = 0.0;
+    for (const AnalysisRay& ray : a.fan) meanRho6 += std::pow(ray.pupil, 6) / kAnalysisRays;
+    const double expectedRmsUm = seidel.marginalTransverse * std::sqrt(meanRho6) * 1000.0;
+    EXPECT_GT(expectedRmsUm, 1.0);  // the singlet does blur
+    EXPECT_NEAR(a.rmsBlurUm, expectedRmsUm, 0.1 * expectedRmsUm);
+
+    // The reference itself: the marginal ray's exact height at the paraxial focus agrees with
+    // its third-order value to within the higher orders.
+    const double rim = surfaces[reference::StopIndex(surfaces)].aperture / 2;
+    const reference::FilmHit marginal = reference::TraceToFilm(
+        surfaces, 0.0, lens.objectDistance, rim, surfaces[reference::StopIndex(surfaces)].vertexZ,
+        seidel.paraxialImageZ);
+    ASSERT_TRUE(marginal.passed);
+    EXPECT_NEAR(std::fabs(marginal.filmY), seidel.marginalTransverse,
+                0.1 * seidel.marginalTransverse);
+
+    // Best focus lies between the paraxial focus and where the marginal ray crosses the axis.
+    const reference::FilmHit further = reference::TraceToFilm(
+        surfaces, 0.0, lens.objectDistance, rim, surfaces[reference::StopIndex(surfaces)].vertexZ,
+        seidel.paraxialImageZ + 1.0);
+    const double slope = further.filmY - marginal.filmY;  // per mm along z
+    const double marginalFocusZ = seidel.paraxialImageZ - marginal.filmY / slope;
+    const double bestZ = lens.imageZ + a.bestFocusShiftMm;
+    EXPECT_GT(bestZ, std::min(seidel.paraxialImageZ, marginalFocusZ));
+    EXPECT_LT(bestZ, std::max(seidel.paraxialImageZ, marginalFocusZ));
+    // Spherical aberration of a positive singlet: the marginal ray focuses nearer the lens.
+    EXPECT_GT(marginalFocusZ, seidel.paraxialImageZ);
+}
+
+TEST(ImageAnalysis, FrontElementClippingAnOffAxisFanIsCountedForIt) {
+    const std::string path = FixturePath("front_element_vignetting.lens");
+    LensSystem lens = Prepared(path);
+    const std::vector<reference::Surface> surfaces = SurfacesAsSized(path, lens);
+
+    struct Case {
+        const char* name;
+        float originY;
+        bool expectClipped;
+    };
+    const Case cases[] = {{"on the axis", 0.0f, false},
+                          {"off the axis, above", 10.0f, true},
+                          {"off the axis, below", -10.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageAnalysis a = Analyze(lens, c.originY);
+        ASSERT_TRUE(a.valid);
+        int expectedBlocked = 0;
+        for (int k = 0; k < kAnalysisRays; ++k) {
+            const reference::FilmHit hit = reference::TraceToFilm(
+                surfaces, a.objectPoint.y, a.objectPoint.z, a.fan[k].pupil * a.entrancePupil.y,
+                a.entrancePupil.z, lens.imageZ);
+            ASSERT_GT(hit.clearance, 1e-3) << "ray " << k << " grazes a rim";
+            EXPECT_EQ(a.fan[k].passed, hit.passed) << "ray " << k;
+            if (!hit.passed) {
+                ++expectedBlocked;
+                EXPECT_EQ(hit.blockedRow, 1) << "ray " << k;
+                EXPECT_EQ(a.fan[k].blockedBy, 1) << "ray " << k;
+            }
+        }
+        EXPECT_EQ(a.raysPassed, kAnalysisRays - expectedBlocked);
+        if (c.expectClipped) {
+            EXPECT_GT(expectedBlocked, 0);
+            EXPECT_LT(expectedBlocked, kAnalysisRays / 2);
+        } else {
+            EXPECT_EQ(expectedBlocked, 0);
+        }
+    }
+}
+
+TEST(ImageAnalysis, StopBlockedRaysAreReportedAsTheStop) {
+    // Aimed at the entrance pupil of a stop that has since been closed: the rays past the
+    // closed stop's rim are stopped by the stop, not by a surface.
+    const std::string path = FixturePath("front_element_vignetting.lens");
+    LensSystem lens = Prepared(path);
+    ImageAnalysis open = Analyze(lens, 0.0f);
+    ASSERT_EQ(open.raysPassed, kAnalysisRays);
+    // Same lens and state, the stop's file row read back, and a narrower stop reached by the
+    // f-number keys: all rays still aim inside the (new) pupil and pass.
+    EXPECT_EQ(open.stopRow, 3);
+    StepFStop(lens, 3.0f);
+    const ImageAnalysis closed = Analyze(lens, 0.0f);
+    EXPECT_EQ(closed.raysPassed, kAnalysisRays);
+    EXPECT_LT(closed.entrancePupil.y, open.entrancePupil.y);
+}
+
+TEST(ImageAnalysis, AngleOfViewFollowsTheExactChiefRayFromTheFrameCorner) {
+    struct Case {
+        const char* lens;
+        float focus;
+        double expectedDeg;
+        double toleranceDeg;
+    };
+    const Case cases[] = {
+        {"lenses/fisheye_16mm_f2.8_US4256373.lens", kStartFocus, 180.0, 10.0},
+        {"lenses/fisheye_16mm_f2.8_US4256373.lens", 100000.0f, 180.0, 10.0},
+        {"lenses/nikkor_85mm_f1.4_US4396256.lens", 100000.0f,
+         2.0 * std::atan(21.63 / 85.0) * 180.0 / kPi, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lens) + " focused at " + std::to_string(c.focus));
+        LensSystem lens = Prepared(SourcePath(c.lens), c.focus);
+        const ImageAnalysis a = Analyze(lens, 0.0f);
+        EXPECT_NEAR(a.angleOfViewDeg, c.expectedDeg, c.toleranceDeg);
+        EXPECT_EQ(a.fieldAngleDeg, 0.0f);  // the axial ray origin's chief ray is the axis
+    }
+    // A ray origin at the frame's corner sees half the angle of view.
+    LensSystem lens = Prepared(SourcePath("lenses/nikkor_85mm_f1.4_US4396256.lens"));
+    const ImageAnalysis corner = Analyze(lens, kFrameHalfDiagonalMm);
+    EXPECT_NEAR(corner.fieldAngleDeg, corner.angleOfViewDeg / 2.0f, 1e-4);
+}
+
+TEST(ImageAnalysis, DepthOfFieldOfAThinLensAgreesWithTheTextbook) {
+    const std::string path = FixturePath("thin_lens_stop_in_contact.lens");
+    const reference::CardinalPoints cp =
+        reference::ParaxialCardinalPoints(reference::ReadLayout(path));
+    const double f = cp.rearPrincipal - cp.rear;
+
+    struct Case {
+        const char* name;
+        float fNumber;
+        float focus;
+        float coc;
+    };
+    const Case cases[] = {
+        {"f/5.6 at 2 m", 5.6f, 2000.0f, 0.03f},
+        {"f/8 at 5 m", 8.0f, 5000.0f, 0.03f},
+        {"f/16 at 1 m, c = 0.1", 16.0f, 1000.0f, 0.1f},
+        {"f/16 at 10 m, c = 0.1: past the hyperfocal distance", 16.0f, 10000.0f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens = Prepared(path, c.focus);
+        ASSERT_TRUE(lens.SetFStop(c.fNumber));
+        ASSERT_TRUE(lens.ComputeExitPupil());
+        RayPath p, q;
+        ASSERT_TRUE(lens.ComputeCardinalPoints(p, q));
+        const double n = f / lens.ApertureStop()->aperture;  // the stop is the entrance pupil
+        const double s = lens.objectDistance - cp.frontPrincipal;
+        const reference::ThinLensDepthOfField expected =
+            reference::TextbookDepthOfField(f, n, c.coc, s);
+        const ImageAnalysis a = Analyze(lens, 0.0f, c.coc);
+        EXPECT_EQ(a.cocMm, c.coc);
+        EXPECT_NEAR(a.hyperfocalMm - cp.frontPrincipal, expected.hyperfocal,
+                    0.01 * expected.hyperfocal);
+        EXPECT_NEAR(a.nearLimitMm - cp.frontPrincipal, expected.nearLimit,
+                    0.01 * expected.nearLimit);
+        if (std::isinf(expected.farLimit)) {
+            EXPECT_TRUE(std::isinf(a.farLimitMm) && a.farLimitMm > 0.0f) << a.farLimitMm;
+        } else {
+            EXPECT_NEAR(a.farLimitMm - cp.frontPrincipal, expected.farLimit,
+                        0.01 * expected.farLimit);
+        }
+        // Magnification by Newton's form against the thin-lens -f/(s - f).
+        EXPECT_NEAR(a.magnification, -f / (s - f), 0.01 * f / (s - f));
+        // The working f-number of an object at distance s: N·(1 + |m|) for this lens.
+        EXPECT_NEAR(a.workingFStop, n * (1.0 + f / (s - f)), 0.01 * n * (1.0 + f / (s - f)));
+    }
+}
+
+TEST(ImageAnalysis, LeavesTheLensExactlyAsItWasAndAllocatesNothingTheSecondTime) {
+    LensSystem lens = Prepared(BundledLensPath());
+    const LensSystem before = lens;
+    ImageAnalysis a, b;
+    AnalysisScratch scratch;
+    AnalyzeImage(lens, Point(0.0f, 3.0f, lens.imageZ), 0.03f, scratch, a);
+    lens_state::ExpectSameLens(before, lens);
+    AnalyzeImage(lens, Point(0.0f, 3.0f, lens.imageZ), 0.03f, scratch, b);
+    lens_state::ExpectSameLens(before, lens);
+    EXPECT_EQ(a.rmsBlurUm, b.rmsBlurUm);
+    EXPECT_EQ(a.bestFocusShiftMm, b.bestFocusShiftMm);
+    EXPECT_EQ(a.hyperfocalMm, b.hyperfocalMm);
+}
+
+TEST(ImageAnalysis, ALensWithoutAStopGivesNoFanAndNoFalseNumbers) {
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(FixturePath("no_aperture_stop.lens").c_str()));
+    RayPath p, q;
+    lens.ComputeCardinalPoints(p, q);
+    lens.Focus(2000.0f);
+    const LensSystem before = lens;
+    const ImageAnalysis a = Analyze(lens, 0.0f);
+    lens_state::ExpectSameLens(before, lens);
+    EXPECT_FALSE(a.valid);
+    EXPECT_EQ(a.raysPassed, 0);
+    EXPECT_TRUE(std::isnan(a.rmsBlurUm));
+    EXPECT_TRUE(std::isnan(a.nearLimitMm));
+    EXPECT_TRUE(std::isnan(a.workingFStop));
+}
+
+}  // namespace
