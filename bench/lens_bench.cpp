@@ -244,7 +244,7 @@ BENCHMARK(BM_FrameCoreFourAspheres);
 // exactly to the film, the blur, the current exit pupil, two chief rays and the depth of field.
 // The ray origin sits off the axis, where some rays are blocked and traced a second time.
 void BM_AnalyzeImage(benchmark::State& state) {
-    LensSystem lens = PreparedLens();
+    LensSystem lens = PreparedLens(kDefaultLens);
     AnalysisScratch scratch;
     ImageAnalysis analysis;
     const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
