@@ -6,10 +6,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "zmx/lens_opening.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ const char* const kUsage =
     "              adds \"focusAccepted\" (false: the lens refused, the numbers stay)\n"
     "  --fstop N   then ask for f-number N, as the = and - keys do; adds \"fStopAccepted\"\n"
     "              (false: below the smallest f-number, or not reachable)\n"
+    "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
+    "              it nor the glass table has (repeatable)\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -38,6 +42,7 @@ struct Options {
     bool fStop = false;
     float fNumber = 0.0f;
     bool help = false;
+    std::vector<GlassOverride> glasses;
 };
 
 // The whole token as a finite float; no leading blanks, no trailing characters.
@@ -72,6 +77,12 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--help") {
             options.help = true;
             return true;
+        } else if (arg == "--glass") {
+            if (i + 1 >= argc) return UsageError("--glass needs NAME=INDEX");
+            GlassOverride glass;
+            std::string why;
+            if (!ParseGlassOverride(argv[++i], glass, why)) return UsageError(why);
+            options.glasses.push_back(glass);
         } else if (arg == "--focus" || arg == "--fstop") {
             if (i + 1 >= argc) return UsageError(arg + " needs a number");
             const bool focus = arg == "--focus";
@@ -126,8 +137,10 @@ int main(int argc, char** argv) {
     }
 
     LensSystem lens;
-    if (!lens.Load(options.lensPath)) {
+    std::string why;
+    if (!LoadLensFile(lens, options.lensPath, options.glasses, why)) {
         std::fprintf(stderr, "Cannot open the lens file: %s.\n", options.lensPath);
+        if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
         return kFailure;
     }
 
