@@ -87,13 +87,18 @@ const Glass* GlassTable::Find(const std::string& name,
 
 std::vector<const Glass*> GlassTable::Nearest(const std::string& name, std::size_t count) const {
     const std::string wanted = Upper(name);
-    // (containment, distance, name) ranks each distinct name once.
+    // (kinship, distance, name) ranks each distinct name once: names that contain the one
+    // asked for (N-BK7 for BK7) first, then names it contains (L-TIM28 for L-TIM28_MOLD).
     std::vector<std::tuple<int, std::size_t, std::string, const Glass*>> ranked;
     for (const Glass& g : glasses_) {
         const std::string candidate = Upper(g.name);
-        const bool related = !wanted.empty() && (candidate.find(wanted) != std::string::npos ||
-                                                 wanted.find(candidate) != std::string::npos);
-        ranked.emplace_back(related ? 0 : 1, EditDistance(wanted, candidate), candidate, &g);
+        int kinship = 2;
+        if (!wanted.empty() && candidate.find(wanted) != std::string::npos) {
+            kinship = 0;
+        } else if (wanted.find(candidate) != std::string::npos) {
+            kinship = 1;
+        }
+        ranked.emplace_back(kinship, EditDistance(wanted, candidate), candidate, &g);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <

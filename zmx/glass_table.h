@@ -27,8 +27,8 @@ public:
     // The glass of that name in one catalogue, or nullptr.
     const Glass* FindIn(const std::string& name, const std::string& catalogue) const;
 
-    // Up to `count` glasses whose names are nearest to `name`: names that contain it or are
-    // contained in it first, then by edit distance; one entry per name.
+    // Up to `count` glasses whose names are nearest to `name`: names that contain it first, then
+    // names contained in it, then the rest, each group by edit distance; one entry per name.
     std::vector<const Glass*> Nearest(const std::string& name, std::size_t count) const;
 
 private:

@@ -212,6 +212,20 @@ private:
             if (s.glass.empty() || Upper(s.glass) == "AIR") continue;
             if (!ResolveGlass(s, media_[k])) return false;
         }
+        const ZmxSurface& image = Surface(ImageSurface());
+        if (!image.glass.empty() && Upper(image.glass) != "AIR") {
+            return Fail(SurfaceName(image.number) + ", the last in the file, has glass " +
+                        Clean(image.glass) + " behind it; the image surface lies in air (is the "
+                        "file cut short?)");
+        }
+        // The lens model has air behind its last surface; a file whose image lies in glass is
+        // either not a camera lens or cut short after a GLAS line.
+        const std::size_t last = ImageSurface() - 1;
+        if (media_[last] != 1.0) {
+            return Fail(SurfaceName(Surface(last).number) + ": glass " + Clean(Surface(last).glass) +
+                        " reaches the image surface; the image must lie in air (is the file cut "
+                        "short?)");
+        }
         return true;
     }
 
@@ -221,7 +235,7 @@ private:
         for (const GlassOverride& o : overrides_) {
             if (Upper(o.name) == Upper(s.glass)) {
                 nd = o.index;
-                glassNotes_.push_back(name + ": " + glass + ", nd " + Num(nd) +
+                glassNotes_.push_back(name + ": " + glass + ", nd " + FloatText(nd) +
                                       " given with --glass");
                 return true;
             }
@@ -230,14 +244,14 @@ private:
                             !IsPlaceholder(s.glassIndex, s.glassAbbe);
         if (s.modelGlass && stored) {
             nd = s.glassIndex;
-            glassNotes_.push_back(name + ": " + glass + ", a model glass, nd " + Num(nd) +
+            glassNotes_.push_back(name + ": " + glass + ", a model glass, nd " + FloatText(nd) +
                                   " as the file stores it");
             return true;
         }
         if (table_ != nullptr) {
             if (const Glass* g = table_->Find(s.glass, file_.catalogues)) {
                 nd = g->nd;
-                glassNotes_.push_back(name + ": " + glass + ", nd " + Num(nd) +
+                glassNotes_.push_back(name + ": " + glass + ", nd " + FloatText(nd) +
                                       " from the glass table (" + g->catalogue + ")");
                 return true;
             }
@@ -250,7 +264,7 @@ private:
                     glassNotes_.push_back(name + ": " + glass +
                                           " is not in the glass table; taken as " + g->name +
                                           " (SCHOTT), its lead- and arsenic-free successor of "
-                                          "the same nd, nd " + Num(nd));
+                                          "the same nd, nd " + FloatText(nd));
                     return true;
                 }
             }
@@ -258,7 +272,7 @@ private:
         if (stored) {
             nd = s.glassIndex;
             glassNotes_.push_back(name + ": " + glass + " is not in the glass table; nd " +
-                                  Num(nd) + " as the file stores it");
+                                  FloatText(nd) + " as the file stores it");
             return true;
         }
         std::string message = name + ": glass " + glass;
@@ -266,7 +280,7 @@ private:
             message += " needs the glass table, which was not found (glass/optical_glass.tsv)";
         } else {
             message += " is not in the glass table and the file stores no index for it";
-            const std::vector<const Glass*> nearest = table_->Nearest(s.glass, 3);
+            const std::vector<const Glass*> nearest = table_->Nearest(s.glass, 5);
             std::string names;
             for (const Glass* g : nearest) {
                 names += (names.empty() ? "" : ", ") + g->name + " (" + g->catalogue + ")";
@@ -654,7 +668,6 @@ private:
 
     std::vector<std::string> Header() const {
         std::vector<std::string> h;
-        if (!file_.name.empty()) h.push_back(Clean(file_.name));
         h.push_back("converted by kavoptic-convert from " + Clean(source_.fileName) + " (" +
                     TextEncodingName(source_.encoding) + ", a sequential .zmx lens file)");
         if (!file_.name.empty()) h.push_back("NAME: " + Clean(file_.name));
