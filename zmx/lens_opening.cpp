@@ -1,5 +1,6 @@
 #include "zmx/lens_opening.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +84,9 @@ bool LooksLikeZmx(const std::string& bytes) {
 bool LoadLensFile(LensSystem& lens, const char* path, const std::vector<GlassOverride>& overrides,
                   std::string& why) {
     why.clear();
+    // Only a regular file is looked into first: a pipe or a device must reach the loader whole.
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return lens.Load(path);
     std::string start;
     if (!ReadFile(path, start, kSniffBytes) || !LooksLikeZmx(start)) return lens.Load(path);
 

@@ -41,13 +41,18 @@ std::string Upper(std::string s) {
 }
 
 // Header text from the file: control characters become blanks, so that a comment stays on its
-// line; at most 200 bytes.
+// line; at most 200 bytes, cut between characters.
 std::string Clean(const std::string& text) {
+    constexpr std::size_t kLongest = 200;
     std::string out;
     for (char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         out.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
-        if (out.size() >= 200) break;
+    }
+    if (out.size() > kLongest) {
+        std::size_t end = kLongest;
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+        out.resize(end);
     }
     return out;
 }
