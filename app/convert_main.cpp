@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--to") {
             if (i + 1 >= argc) return UsageError("--to needs lens or zmx");
             to = argv[++i];
-            if (to != "lens" && to != "zmx") return UsageError("--to needs lens or zmx, not '" + to + "'");
+            if (to != "lens" && to != "zmx")
+                return UsageError("--to needs lens or zmx, not '" + to + "'");
         } else {
             return UsageError("unknown option '" + arg + "'");
         }

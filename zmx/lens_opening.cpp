@@ -42,8 +42,8 @@ std::string BaseName(const std::string& path) {
 // through exactly the loader a lens file does.
 bool LoadText(LensSystem& lens, const std::string& text) {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/kavoptic-zmx-XXXXXX";
+    std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kavoptic-zmx-XXXXXX";
     const int fd = mkstemp(&path[0]);
     if (fd < 0) return false;
     std::size_t written = 0;
@@ -70,14 +70,14 @@ bool LooksLikeZmx(const std::string& bytes) {
         "FLOA", "GCAT", "FTYP", "XFLN", "YFLN", "WAVM", "WAVL", "PWAV", "ENVD", "GFAC",
         "RAIM", "PUSH", "SDMA", "ROPD", "PICB", "POLS", "GLRS", "GSTD", "NSCD", "COFN"};
     std::size_t i = encoding == TextEncoding::Utf8WithBom ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
-                                bytes[i] == '\n')) {
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) {
         ++i;
     }
     const std::string word = bytes.substr(i, 4);
-    const bool ends = i + 4 == bytes.size() || (i + 4 < bytes.size() &&
-                                                 (bytes[i + 4] == ' ' || bytes[i + 4] == '\t' ||
-                                                  bytes[i + 4] == '\r' || bytes[i + 4] == '\n'));
+    const bool ends = i + 4 == bytes.size() ||
+                      (i + 4 < bytes.size() && (bytes[i + 4] == ' ' || bytes[i + 4] == '\t' ||
+                                                bytes[i + 4] == '\r' || bytes[i + 4] == '\n'));
     return ends && keywords.count(word) != 0;
 }
 

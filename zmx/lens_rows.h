@@ -12,8 +12,8 @@ struct LensRow {
     double index = 1.0;      // of the medium behind the row; 0 for the stop
     double aperture = 0.0;   // clear diameter; 0 while still to be sized
     bool isStop = false;
-    bool padding = false;    // a flat air row added so that the loader has five rows
-    int surface = -1;        // the .zmx surface it came from; -1 for added rows
+    bool padding = false;  // a flat air row added so that the loader has five rows
+    int surface = -1;      // the .zmx surface it came from; -1 for added rows
     // The surface's aspheric description as the file gives it, in mm (conic constant, and the
     // coefficients of r^(2i) by i), kept for a lens model that holds aspheres.
     bool aspheric = false;

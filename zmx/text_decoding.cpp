@@ -72,7 +72,8 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {
     std::size_t i = 0;
-    const bool bom = bigEndian ? StartsWith(bytes, "\xFE\xFF", 2) : StartsWith(bytes, "\xFF\xFE", 2);
+    const bool bom =
+        bigEndian ? StartsWith(bytes, "\xFE\xFF", 2) : StartsWith(bytes, "\xFF\xFE", 2);
     if (bom) i = 2;
     auto unit = [&](std::size_t at) -> std::uint32_t {
         const std::uint32_t a = Byte(bytes, at);
@@ -108,11 +109,16 @@ std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {
 
 const char* TextEncodingName(TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::Utf8: return "UTF-8";
-        case TextEncoding::Utf8WithBom: return "UTF-8 with byte-order mark";
-        case TextEncoding::Utf16LittleEndian: return "UTF-16 little-endian";
-        case TextEncoding::Utf16BigEndian: return "UTF-16 big-endian";
-        case TextEncoding::Latin1: return "ISO-8859-1";
+        case TextEncoding::Utf8:
+            return "UTF-8";
+        case TextEncoding::Utf8WithBom:
+            return "UTF-8 with byte-order mark";
+        case TextEncoding::Utf16LittleEndian:
+            return "UTF-16 little-endian";
+        case TextEncoding::Utf16BigEndian:
+            return "UTF-16 big-endian";
+        case TextEncoding::Latin1:
+            return "ISO-8859-1";
     }
     return "";
 }
@@ -137,10 +143,14 @@ TextEncoding DetectTextEncoding(const std::string& bytes) {
 
 std::string DecodeToUtf8(const std::string& bytes, TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::Utf16LittleEndian: return DecodeUtf16(bytes, false);
-        case TextEncoding::Utf16BigEndian: return DecodeUtf16(bytes, true);
-        case TextEncoding::Utf8WithBom: return bytes.substr(3);
-        case TextEncoding::Utf8: return bytes;
+        case TextEncoding::Utf16LittleEndian:
+            return DecodeUtf16(bytes, false);
+        case TextEncoding::Utf16BigEndian:
+            return DecodeUtf16(bytes, true);
+        case TextEncoding::Utf8WithBom:
+            return bytes.substr(3);
+        case TextEncoding::Utf8:
+            return bytes;
         case TextEncoding::Latin1: {
             std::string out;
             out.reserve(bytes.size());

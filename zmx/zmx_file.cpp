@@ -95,8 +95,8 @@ const std::set<std::string>& SurfaceKeywords() {
 // Keywords that may stand once only, in a surface or in the header.
 const std::set<std::string>& SingleKeywords() {
     static const std::set<std::string> keywords = {"TYPE", "CURV", "DISZ", "GLAS", "DIAM", "STOP",
-                                                   "CONI", "UNIT", "ENPD", "FNUM", "MODE",
-                                                   "GCAT", "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
+                                                   "CONI", "UNIT", "ENPD", "FNUM", "MODE", "GCAT",
+                                                   "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
     return keywords;
 }
 
@@ -133,7 +133,8 @@ private:
 
     bool Number(const std::vector<std::string>& t, std::size_t i, double& value) {
         if (i >= t.size()) return Fail(t[0] + " has no value");
-        if (!ToNumber(t[i], value)) return Fail(t[0] + " value '" + t[i] + "' is not a finite number");
+        if (!ToNumber(t[i], value))
+            return Fail(t[0] + " value '" + t[i] + "' is not a finite number");
         return true;
     }
 
@@ -188,7 +189,8 @@ private:
             return Number(t, 1, s.conic);
         } else if (key == "PARM") {
             int index = 0;
-            if (t.size() < 3 || !ToInteger(t[1], index)) return Fail("PARM without an index" + where);
+            if (t.size() < 3 || !ToInteger(t[1], index))
+                return Fail("PARM without an index" + where);
             double value = 0.0;
             if (!Number(t, 2, value)) return false;
             if (!s.parameters.emplace(index, value).second) {
@@ -245,7 +247,8 @@ private:
             int count = 1;
             int stored = 1;
             if (t.size() < 2 || !ToInteger(t[1], count)) return Fail("MNUM has no count");
-            if (t.size() >= 3 && !ToInteger(t[2], stored)) return Fail("MNUM value is not a number");
+            if (t.size() >= 3 && !ToInteger(t[2], stored))
+                return Fail("MNUM value is not a number");
             file_.configurations = count;
             file_.storedConfiguration = stored;
         }

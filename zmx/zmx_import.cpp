@@ -129,9 +129,10 @@ private:
                         ") is not supported; the object side must be air");
         }
         if (file_.configurations > 1) {
-            notes_.push_back(Printf("configurations: the file has %d; configuration %d, whose "
-                                    "values its surfaces hold, is taken",
-                                    file_.configurations, file_.storedConfiguration));
+            notes_.push_back(
+                Printf("configurations: the file has %d; configuration %d, whose "
+                       "values its surfaces hold, is taken",
+                       file_.configurations, file_.storedConfiguration));
         }
         return true;
     }
@@ -144,8 +145,9 @@ private:
             const std::string name = SurfaceName(s.number);
             const std::string type = Upper(s.type);
             if (type == "COORDBRK") {
-                return Fail(name + ": a coordinate break (TYPE COORDBRK): tilted and decentred "
-                                   "surfaces are not supported");
+                return Fail(name +
+                            ": a coordinate break (TYPE COORDBRK): tilted and decentred "
+                            "surfaces are not supported");
             }
             if (type == "TOROIDAL" || type == "BICONICX" || type == "BICONIC") {
                 return Fail(name + ": a toroidal surface (TYPE " + Clean(s.type) +
@@ -177,8 +179,8 @@ private:
             if (std::fabs(s.thickness * scale_) > kLongestLength) {
                 return Fail(name + ": DISZ " + Num(s.thickness) + " is out of range");
             }
-            if (s.hasSemiDiameter && (s.semiDiameter < 0.0 ||
-                                      s.semiDiameter * scale_ > kLongestLength)) {
+            if (s.hasSemiDiameter &&
+                (s.semiDiameter < 0.0 || s.semiDiameter * scale_ > kLongestLength)) {
                 return Fail(name + ": DIAM " + Num(s.semiDiameter) + " is out of range");
             }
             if (s.isStop) {
@@ -196,8 +198,9 @@ private:
         }
         if (stop_ == 0) {
             stop_ = 1;
-            notes_.push_back("stop: the file marks none (no STOP); surface 1 is taken as the stop, "
-                             "as the format does by default");
+            notes_.push_back(
+                "stop: the file marks none (no STOP); surface 1 is taken as the stop, "
+                "as the format does by default");
         }
         if (file_.hasEntrancePupil && (!(file_.entrancePupilDiameter >= 0.0) ||
                                        file_.entrancePupilDiameter * scale_ > kLongestLength)) {
@@ -220,14 +223,16 @@ private:
         const ZmxSurface& image = Surface(ImageSurface());
         if (!image.glass.empty() && Upper(image.glass) != "AIR") {
             return Fail(SurfaceName(image.number) + ", the last in the file, has glass " +
-                        Clean(image.glass) + " behind it; the image surface lies in air (is the "
+                        Clean(image.glass) +
+                        " behind it; the image surface lies in air (is the "
                         "file cut short?)");
         }
         // The lens model has air behind its last surface; a file whose image lies in glass is
         // either not a camera lens or cut short after a GLAS line.
         const std::size_t last = ImageSurface() - 1;
         if (media_[last] != 1.0) {
-            return Fail(SurfaceName(Surface(last).number) + ": glass " + Clean(Surface(last).glass) +
+            return Fail(SurfaceName(Surface(last).number) + ": glass " +
+                        Clean(Surface(last).glass) +
                         " reaches the image surface; the image must lie in air (is the file cut "
                         "short?)");
         }
@@ -269,7 +274,8 @@ private:
                     glassNotes_.push_back(name + ": " + glass +
                                           " is not in the glass table; taken as " + g->name +
                                           " (SCHOTT), its lead- and arsenic-free successor of "
-                                          "the same nd, nd " + FloatText(nd));
+                                          "the same nd, nd " +
+                                          FloatText(nd));
                     return true;
                 }
             }
@@ -334,16 +340,18 @@ private:
             if (!isStop && flat && medium == after) {
                 if (rows_.empty()) {
                     leadingAir_ += s.thickness;
-                    notes_.push_back(name + ": a flat surface in front of the lens with the same "
-                                            "medium on both sides, left out with the air space "
-                                            "before the lens");
+                    notes_.push_back(name +
+                                     ": a flat surface in front of the lens with the same "
+                                     "medium on both sides, left out with the air space "
+                                     "before the lens");
                     medium = after;
                     continue;
                 }
                 if (!hasAperture) {
                     rows_.back().thickness += t;
-                    notes_.push_back(name + ": a flat dummy surface (the same medium on both "
-                                            "sides, no DIAM) left out");
+                    notes_.push_back(name +
+                                     ": a flat dummy surface (the same medium on both "
+                                     "sides, no DIAM) left out");
                     medium = after;
                     continue;
                 }
@@ -357,12 +365,14 @@ private:
             } else if (isStop && radius > 0.0) {
                 AddRow(0.0, 0.0, 0.0, aperture, true, s.number);
                 AddRow(radius, t, after, aperture, false, s.number);
-                stopNote_ = "stop: on " + name + " (curved or glass): a stop row of thickness 0 "
+                stopNote_ = "stop: on " + name +
+                            " (curved or glass): a stop row of thickness 0 "
                             "at its vertex, in front of it";
             } else if (isStop) {
                 AddRow(radius, 0.0, after, aperture, false, s.number);
                 AddRow(0.0, t, 0.0, aperture, true, s.number);
-                stopNote_ = "stop: on " + name + " (curved): a stop row of thickness 0 at its "
+                stopNote_ = "stop: on " + name +
+                            " (curved): a stop row of thickness 0 at its "
                             "vertex, behind it";
             } else {
                 AddRow(radius, t, after, aperture, false, s.number);
@@ -404,8 +414,9 @@ private:
             row.conic = s.conic;
             row.asphericTerms = inMillimetres;
         }
-        notes_.push_back(SurfaceName(s.number) + ": " + (evenAsphere ? "an even asphere (" :
-                         "a conic (") + terms + "): only its base sphere is kept, its aspheric "
+        notes_.push_back(SurfaceName(s.number) + ": " +
+                         (evenAsphere ? "an even asphere (" : "a conic (") + terms +
+                         "): only its base sphere is kept, its aspheric "
                          "terms are dropped (the first-order numbers stay right, the "
                          "aberrations do not)");
     }
@@ -456,13 +467,15 @@ private:
                                                     "that the stop's semi-diameter gives";
         }
         if (!needed) {
-            apertureNote_ = "clear apertures: from the file's DIAM values (semi-diameters, "
-                            "doubled)";
+            apertureNote_ =
+                "clear apertures: from the file's DIAM values (semi-diameters, "
+                "doubled)";
             return ClampToSpheres();
         }
         if (!(std::isfinite(alpha) && alpha != 0.0)) {
-            return Fail("the clear apertures cannot be sized: the file has no DIAM on some "
-                        "surfaces and gives no aperture (ENPD, FNUM, or a DIAM on the stop)");
+            return Fail(
+                "the clear apertures cannot be sized: the file has no DIAM on some "
+                "surfaces and gives no aperture (ENPD, FNUM, or a DIAM on the stop)");
         }
         std::vector<double> marginal(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -475,7 +488,8 @@ private:
 
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             if (!sized_[i]) continue;
-            const double semi = std::fabs(marginal[i]) + (rows_[i].isStop ? 0.0 : std::fabs(chief[i]));
+            const double semi =
+                std::fabs(marginal[i]) + (rows_[i].isStop ? 0.0 : std::fabs(chief[i]));
             rows_[i].aperture = 2.0 * semi;
             if (!std::isfinite(rows_[i].aperture) || rows_[i].aperture <= 0.0 ||
                 rows_[i].aperture > kLongestLength) {
@@ -484,9 +498,8 @@ private:
             }
         }
         apertureNote_ = "clear apertures: " +
-                        std::string(sized_.size() ==
-                                            static_cast<std::size_t>(std::count(
-                                                sized_.begin(), sized_.end(), true))
+                        std::string(sized_.size() == static_cast<std::size_t>(std::count(
+                                                         sized_.begin(), sized_.end(), true))
                                         ? "the file has no DIAM values; "
                                         : "where the file has no DIAM (or 0); ") +
                         "sized from " + from + " and " + fieldText +
@@ -502,9 +515,11 @@ private:
             return i < values.size() ? values[i] : 0.0;
         };
         std::size_t count = std::max(file_.xFields.size(), file_.yFields.size());
-        if (file_.fieldCount > 0) count = std::min(count, static_cast<std::size_t>(file_.fieldCount));
+        if (file_.fieldCount > 0)
+            count = std::min(count, static_cast<std::size_t>(file_.fieldCount));
         for (std::size_t i = 0; i < count; ++i) {
-            field = std::max(field, std::hypot(largest(file_.xFields, i), largest(file_.yFields, i)));
+            field =
+                std::max(field, std::hypot(largest(file_.xFields, i), largest(file_.yFields, i)));
         }
         const std::size_t stop = StopRow(rows_);
         const double yaStop = a.heights[stop];
@@ -534,8 +549,9 @@ private:
                         (angle < field ? " (taken as " + Num(angle) + ")" : "");
         } else if (type == 1) {
             if (objectAtInfinity_) {
-                return Fail("the clear apertures cannot be sized: FTYP gives object heights and "
-                            "the object is at infinity");
+                return Fail(
+                    "the clear apertures cannot be sized: FTYP gives object heights and "
+                    "the object is at infinity");
             }
             byObjectHeight(field * scale_);
             fieldText = "the largest object height, " + Num(field * scale_) + " mm";
@@ -551,13 +567,14 @@ private:
             fieldText = "the largest image height, " + Num(h) + " mm" +
                         (type == 3 ? " (a real image height, taken as paraxial)" : "");
         } else {
-            return Fail("the clear apertures cannot be sized: field type " +
-                        std::to_string(type) + " (FTYP) is not supported");
+            return Fail("the clear apertures cannot be sized: field type " + std::to_string(type) +
+                        " (FTYP) is not supported");
         }
         for (double h : chief) {
             if (!std::isfinite(h)) {
-                return Fail("the clear apertures cannot be sized: the chief ray does not pass "
-                            "the lens paraxially");
+                return Fail(
+                    "the clear apertures cannot be sized: the chief ray does not pass "
+                    "the lens paraxially");
             }
         }
         return true;
@@ -571,10 +588,11 @@ private:
             if (r.isStop || r.radius == kFlatRadius) continue;
             const double limit = 2.0 * kSphereFraction * std::fabs(r.radius);
             if (r.aperture > limit) {
-                notes_.push_back(Printf("row %zu (surface %d): clear aperture %s mm reduced to "
-                                        "%s mm, %g of its sphere's diameter",
-                                        i + 1, r.surface, Num(r.aperture).c_str(),
-                                        Num(limit).c_str(), kSphereFraction));
+                notes_.push_back(
+                    Printf("row %zu (surface %d): clear aperture %s mm reduced to "
+                           "%s mm, %g of its sphere's diameter",
+                           i + 1, r.surface, Num(r.aperture).c_str(), Num(limit).c_str(),
+                           kSphereFraction));
                 reducedSized_ = reducedSized_ || sized_[i];
                 r.aperture = limit;
             }
@@ -620,11 +638,12 @@ private:
         for (std::size_t k : {i, j}) {
             LensRow& r = rows_[k];
             if (!sized_[k] || r.aperture <= limit) continue;
-            notes_.push_back(Printf("row %zu (surface %d): sized clear aperture %s mm reduced to "
-                                    "%s mm, where it keeps a tenth of the axial distance to "
-                                    "row %zu at the rim",
-                                    k + 1, r.surface, Num(r.aperture).c_str(),
-                                    Num(limit).c_str(), (k == i ? j : i) + 1));
+            notes_.push_back(
+                Printf("row %zu (surface %d): sized clear aperture %s mm reduced to "
+                       "%s mm, where it keeps a tenth of the axial distance to "
+                       "row %zu at the rim",
+                       k + 1, r.surface, Num(r.aperture).c_str(), Num(limit).c_str(),
+                       (k == i ? j : i) + 1));
             r.aperture = limit;
             reducedSized_ = true;
         }
@@ -664,10 +683,11 @@ private:
             rows_.push_back(pad);
             sized_.push_back(false);
         }
-        notes_.push_back(Printf("padding: %zu flat air row%s added at the film side, %s mm "
-                                "behind the last surface (the loader needs five rows); they "
-                                "refract nothing and are as wide as the widest surface",
-                                missing, missing == 1 ? "" : "s", Num(at[0]).c_str()));
+        notes_.push_back(
+            Printf("padding: %zu flat air row%s added at the film side, %s mm "
+                   "behind the last surface (the loader needs five rows); they "
+                   "refract nothing and are as wide as the widest surface",
+                   missing, missing == 1 ? "" : "s", Num(at[0]).c_str()));
         return true;
     }
 
@@ -677,9 +697,9 @@ private:
                     TextEncodingName(source_.encoding) + ", a sequential .zmx lens file)");
         if (!file_.name.empty()) h.push_back("NAME: " + Clean(file_.name));
         for (const std::string& note : file_.notes) h.push_back("NOTE: " + Clean(note));
-        h.push_back("unit: " + Clean(file_.unit) + (scale_ == 1.0 ? ", lengths as in the file"
-                                                   : ", every length multiplied by " +
-                                                         Num(scale_) + " to mm"));
+        h.push_back("unit: " + Clean(file_.unit) +
+                    (scale_ == 1.0 ? ", lengths as in the file"
+                                   : ", every length multiplied by " + Num(scale_) + " to mm"));
         h.push_back("indices at the d-line (587.6 nm), of the medium behind each surface:");
         if (glassNotes_.empty()) h.push_back("  all air: the file names no glass");
         for (const std::string& g : glassNotes_) h.push_back("  " + g);
@@ -687,9 +707,10 @@ private:
         h.push_back(apertureNote_);
         for (const std::string& n : notes_) h.push_back("approximation: " + n);
         if (reducedSized_) {
-            h.push_back("approximation: sized clear apertures were reduced, so the file's full "
-                        "beam does not pass them all: the smallest f-number the program finds "
-                        "is above the f-number line");
+            h.push_back(
+                "approximation: sized clear apertures were reduced, so the file's full "
+                "beam does not pass them all: the smallest f-number the program finds "
+                "is above the f-number line");
         }
         if (std::isfinite(focalLength_)) {
             h.push_back("focal length: " + Num(focalLength_));

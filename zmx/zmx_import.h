@@ -35,8 +35,7 @@ struct ZmxSource {
 // what is not supported (or which glass is missing), when the lens cannot be converted as it
 // is. table may be null when no table could be read; it is needed only for catalogue glasses.
 bool ConvertZmx(const ZmxFile& file, const ZmxSource& source, const GlassTable* table,
-                const std::vector<GlassOverride>& overrides, ConvertedLens& lens,
-                std::string& why);
+                const std::vector<GlassOverride>& overrides, ConvertedLens& lens, std::string& why);
 
 // The lens description file for the converted lens: the header as "# " lines, the column line,
 // then the rows.

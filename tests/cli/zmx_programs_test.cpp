@@ -2,7 +2,6 @@
 // kavoptic-report and the viewer opening a .zmx directly (known by its content), and each of
 // them refusing a file it cannot convert with the usual message and one line saying why.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -38,7 +37,8 @@ TEST(ZmxPrograms, EveryBundledLensExportedGivesTheSameReport) {
     for (const std::string& lens : BundledLenses()) {
         SCOPED_TRACE(lens);
         const TempFile zmx("", "exported.zmx");
-        const ProcessResult exported = RunProgram(KAVOPTIC_CONVERT_EXE, {"--to", "zmx", lens, zmx.path()});
+        const ProcessResult exported =
+            RunProgram(KAVOPTIC_CONVERT_EXE, {"--to", "zmx", lens, zmx.path()});
         ASSERT_EQ(exported.exitStatus, 0) << exported.err;
         EXPECT_EQ(exported.out, "");
 
@@ -83,13 +83,16 @@ TEST(ZmxPrograms, ConvertRefusesWithTheReasonAndItsStatus) {
     };
     const std::string mirror = ZmxFixturePath("catadioptric_US5331467.zmx");
     const Case cases[] = {
-        {{mirror}, 1,
+        {{mirror},
+         1,
          "kavoptic-convert: cannot convert " + mirror +
              ": surface 4: a mirror (GLAS MIRROR): mirrors are not supported\n"},
-        {{BundledLensPath()}, 1,
+        {{BundledLensPath()},
+         1,
          "kavoptic-convert: cannot convert " + BundledLensPath() +
              ": not a .zmx lens file (for a lens file, use --to zmx)\n"},
-        {{"/nonexistent.zmx"}, 1,
+        {{"/nonexistent.zmx"},
+         1,
          "kavoptic-convert: cannot convert /nonexistent.zmx: the file cannot be read\n"},
         {{}, 2, "kavoptic-convert: no input file given\nUsage: kavoptic-convert"},
         {{"--frobnicate", mirror}, 2, "kavoptic-convert: unknown option '--frobnicate'\n"},
@@ -130,7 +133,8 @@ TEST(ZmxPrograms, ReportSaysWhyAZmxCannotBeOpenedAndTakesTheMissingGlass) {
 
     const ProcessResult malformed = RunProgram(KAVOPTIC_REPORT_EXE, {"--glass", "=1.5", camera});
     EXPECT_EQ(malformed.exitStatus, 2);
-    EXPECT_EQ(malformed.err.rfind("kavoptic-report: --glass needs NAME=INDEX, not '=1.5'\n", 0), 0u);
+    EXPECT_EQ(malformed.err.rfind("kavoptic-report: --glass needs NAME=INDEX, not '=1.5'\n", 0),
+              0u);
 }
 
 TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
@@ -138,9 +142,12 @@ TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
     const ProcessResult run = RunProgram(KAVOPTIC_VIEWER_EXE, {mirror});
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.out.rfind("---------------------------------------------\n", 0), 0u);
-    const std::string tail = "---------------------------------------------\n\n"
-                             "Cannot open the lens file: " + mirror + ".\n"
-                             "surface 4: a mirror (GLAS MIRROR): mirrors are not supported\n";
+    const std::string tail =
+        "---------------------------------------------\n\n"
+        "Cannot open the lens file: " +
+        mirror +
+        ".\n"
+        "surface 4: a mirror (GLAS MIRROR): mirrors are not supported\n";
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
 
@@ -152,10 +159,10 @@ TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
 TEST(ZmxPrograms, ViewerOpensAZmxWithTheGlassItIsGiven) {
     // Past loading and readying, the viewer enters its main loop and keeps running until it is
     // ended; a refusal would end it at once with status 255.
-    const ProcessResult run = RunProcessUntilOutput(
-        {KAVOPTIC_VIEWER_EXE, "--glass", "L-TIM28_MOLD=1.68948",
-         ZmxFixturePath("aspheric_camera_lens_US8427765.zmx")},
-        "---------------------------------------------\n\n", 3.0, 60.0);
+    const ProcessResult run =
+        RunProcessUntilOutput({KAVOPTIC_VIEWER_EXE, "--glass", "L-TIM28_MOLD=1.68948",
+                               ZmxFixturePath("aspheric_camera_lens_US8427765.zmx")},
+                              "---------------------------------------------\n\n", 3.0, 60.0);
     EXPECT_TRUE(run.killedAfterOutput) << run.out << run.err;
     EXPECT_EQ(run.signal, SIGKILL) << run.out;
     EXPECT_EQ(run.out.find("Cannot open"), std::string::npos) << run.out;

@@ -1,5 +1,7 @@
 // The shipped glass table: read whole, looked up by name in the catalogues a file prefers, the
 // nearest names offered for one it lacks, and found at run time.
+#include "zmx/glass_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
-#include "zmx/glass_table.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ TEST(GlassTable, IsFoundBesideTheExecutableOrWhereTheEnvironmentSays) {
     ASSERT_GE(candidates.size(), 3u);
     EXPECT_NE(std::find(candidates.begin(), candidates.end(), "/opt/k/bin/glass/optical_glass.tsv"),
               candidates.end());
-    EXPECT_NE(std::find(candidates.begin(), candidates.end(),
-                        "/opt/k/bin/../../glass/optical_glass.tsv"),
-              candidates.end());
+    EXPECT_NE(
+        std::find(candidates.begin(), candidates.end(), "/opt/k/bin/../../glass/optical_glass.tsv"),
+        candidates.end());
 
     ASSERT_EQ(setenv("KAVOPTIC_GLASS_TABLE", table.c_str(), 1), 0);
     EXPECT_EQ(FindGlassTable(), table.path());

@@ -1,5 +1,7 @@
 // One way in for both forms of lens file: a lens description file loads exactly as the loader
 // loads it, a .zmx file (known by its content, whatever its name) is converted and loaded.
+#include "zmx/lens_opening.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/zmx_fixtures.h"
-#include "zmx/lens_opening.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ TEST(LensOpening, TellsAZmxFileByItsContent) {
         {"VERS", "VERS 140730 73 26155\nMODE SEQ\n", true},
         {"SURF first", "SURF 0\n  DISZ INFINITY\n", true},
         {"UTF-8 mark and blanks", "\xEF\xBB\xBF\r\n  MODE SEQ\n", true},
-        {"UTF-16 mark", std::string("\xFF\xFE" "V\0E\0", 6), true},
+        {"UTF-16 mark",
+         std::string("\xFF\xFE"
+                     "V\0E\0",
+                     6),
+         true},
         {"UTF-16 without mark", std::string("V\0E\0R\0S\0", 8), true},
         {"a keyword alone", "UNIT", true},
     };
@@ -74,8 +79,8 @@ TEST(LensOpening, AZmxFileThatCannotBeConvertedSaysWhyAndLeavesTheLens) {
     ASSERT_TRUE(lens.Load(BundledLensPath().c_str()));
     const std::size_t before = lens.elements.size();
     std::string why;
-    EXPECT_FALSE(LoadLensFile(lens, zmx_fixtures::ZmxFixturePath("refused_mirror.zmx").c_str(), {},
-                              why));
+    EXPECT_FALSE(
+        LoadLensFile(lens, zmx_fixtures::ZmxFixturePath("refused_mirror.zmx").c_str(), {}, why));
     EXPECT_EQ(why, "surface 4: a mirror (GLAS MIRROR): mirrors are not supported");
     EXPECT_EQ(lens.elements.size(), before);
     // With the glass it lacks, the one that needs an index opens.

@@ -1,5 +1,7 @@
 // Every bundled lens written as .zmx and imported again: the same rows as the loader reads
 // them, and the same lens after the start-up computations.
+#include "zmx/zmx_export.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "paraxial/lens_preparation.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
-#include "zmx/zmx_export.h"
 #include "zmx/zmx_file.h"
 #include "zmx/zmx_import.h"
 

@@ -79,8 +79,10 @@ const Case kCases[] = {
      "#   surface 1: SF11, nd 1.784721 from the glass table (HIKARI)"},
     {"lead_era_glass_name.zmx", WithIndices(1.5168, 1.64769),
      "#   surface 1: BK7 is not in the glass table; taken as N-BK7 (SCHOTT)"},
-    {"unknown_glass.zmx", WithIndices(1.5168, 1.51633),
-     "#   surface 1: BK7, nd 1.5168 given with --glass", {{"bk7", 1.5168}}},
+    {"unknown_glass.zmx",
+     WithIndices(1.5168, 1.51633),
+     "#   surface 1: BK7, nd 1.5168 given with --glass",
+     {{"bk7", 1.5168}}},
     {"uncatalogued_glass_with_index.zmx", WithIndices(1.62, 1.7),
      "#   surface 1: MYGLASS is not in the glass table; nd 1.62 as the file stores it"},
     {"even_asphere.zmx", kTwoElements,
@@ -195,8 +197,8 @@ TEST(ZmxImport, WhatCannotBeConvertedIsRefusedNamingTheSurfaceAndWhy) {
 }
 
 TEST(ZmxImport, ACatalogueGlassWithoutTheTableIsRefusedSayingSo) {
-    const std::string bytes = zmx_fixtures::ReadBytes(
-        zmx_fixtures::ZmxFixturePath("catalogue_glasses_gcat_order.zmx"));
+    const std::string bytes =
+        zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("catalogue_glasses_gcat_order.zmx"));
     ZmxFile file;
     std::string why;
     ASSERT_TRUE(ParseZmx(bytes, file, why));
@@ -206,7 +208,8 @@ TEST(ZmxImport, ACatalogueGlassWithoutTheTableIsRefusedSayingSo) {
               "surface 1: glass SF11 needs the glass table, which was not found "
               "(glass/optical_glass.tsv); give its index with --glass SF11=INDEX");
     // Model glasses need no table.
-    const auto models = zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("two_elements_mm.zmx"));
+    const auto models =
+        zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("two_elements_mm.zmx"));
     ASSERT_TRUE(ParseZmx(models, file, why));
     EXPECT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
 }

@@ -225,7 +225,8 @@ inline ParaxialTrace ParaxialFromObjectSide(const std::vector<Surface>& surfaces
         const Surface& s = surfaces[i];
         trace.heights.push_back(y);
         if (!s.isStop && !IsFlat(s.radius)) nu -= y * (s.indexBehind - s.indexInFront) / s.radius;
-        if (i + 1 < surfaces.size()) y += nu / s.indexBehind * (s.vertexZ - surfaces[i + 1].vertexZ);
+        if (i + 1 < surfaces.size())
+            y += nu / s.indexBehind * (s.vertexZ - surfaces[i + 1].vertexZ);
     }
     trace.exitSlope = nu / surfaces.back().indexBehind;
     return trace;

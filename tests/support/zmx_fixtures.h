@@ -14,9 +14,7 @@
 
 namespace zmx_fixtures {
 
-inline std::string ZmxFixturePath(const std::string& name) {
-    return FixturePath("zmx/" + name);
-}
+inline std::string ZmxFixturePath(const std::string& name) { return FixturePath("zmx/" + name); }
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,8 +47,7 @@ inline Conversion Convert(const std::string& fixture,
     source.encoding = DetectTextEncoding(bytes);
     ZmxFile file;
     if (!ParseZmx(DecodeToUtf8(bytes, source.encoding), file, c.why)) return c;
-    c.converted =
-        ConvertZmx(file, source, &ShippedGlassTable(), overrides, c.lens, c.why);
+    c.converted = ConvertZmx(file, source, &ShippedGlassTable(), overrides, c.lens, c.why);
     if (c.converted) c.text = LensText(c.lens);
     return c;
 }
