@@ -61,14 +61,22 @@ bool GlassTable::Load(const std::string& path) {
     }
     if (glasses.empty()) return false;
     glasses_ = std::move(glasses);
+    upperNames_.clear();
+    upperCatalogues_.clear();
+    for (const Glass& g : glasses_) {
+        upperNames_.push_back(Upper(g.name));
+        upperCatalogues_.push_back(Upper(g.catalogue));
+    }
     return true;
 }
 
 const Glass* GlassTable::FindIn(const std::string& name, const std::string& catalogue) const {
     const std::string wantedName = Upper(name);
     const std::string wantedCatalogue = Upper(catalogue);
-    for (const Glass& g : glasses_) {
-        if (Upper(g.catalogue) == wantedCatalogue && Upper(g.name) == wantedName) return &g;
+    for (std::size_t i = 0; i < glasses_.size(); ++i) {
+        if (upperCatalogues_[i] == wantedCatalogue && upperNames_[i] == wantedName) {
+            return &glasses_[i];
+        }
     }
     return nullptr;
 }
@@ -79,19 +87,22 @@ const Glass* GlassTable::Find(const std::string& name,
         if (const Glass* g = FindIn(name, catalogue)) return g;
     }
     const std::string wanted = Upper(name);
-    for (const Glass& g : glasses_) {
-        if (Upper(g.name) == wanted) return &g;
+    for (std::size_t i = 0; i < glasses_.size(); ++i) {
+        if (upperNames_[i] == wanted) return &glasses_[i];
     }
     return nullptr;
 }
 
 std::vector<const Glass*> GlassTable::Nearest(const std::string& name, std::size_t count) const {
-    const std::string wanted = Upper(name);
+    // Glass names are short: a longer name is compared by its start, which keeps the edit
+    // distances cheap for any input.
+    const std::string wanted = Upper(name.substr(0, 40));
     // (kinship, distance, name) ranks each distinct name once: names that contain the one
     // asked for (N-BK7 for BK7) first, then names it contains (L-TIM28 for L-TIM28_MOLD).
     std::vector<std::tuple<int, std::size_t, std::string, const Glass*>> ranked;
-    for (const Glass& g : glasses_) {
-        const std::string candidate = Upper(g.name);
+    for (std::size_t i = 0; i < glasses_.size(); ++i) {
+        const Glass& g = glasses_[i];
+        const std::string& candidate = upperNames_[i];
         int kinship = 2;
         if (!wanted.empty() && candidate.find(wanted) != std::string::npos) {
             kinship = 0;

@@ -33,6 +33,10 @@ public:
 
 private:
     std::vector<Glass> glasses_;
+    // The names and catalogues in upper case, in the order of glasses_, for lookups that
+    // ignore case without converting every row on every lookup.
+    std::vector<std::string> upperNames_;
+    std::vector<std::string> upperCatalogues_;
 };
 
 // Where the program looks for the glass table, in order: $KAVOPTIC_GLASS_TABLE; glass/

@@ -14,9 +14,11 @@ struct LensRow {
     bool isStop = false;
     bool padding = false;  // a flat air row added so that the loader has five rows
     int surface = -1;      // the .zmx surface it came from; -1 for added rows
-    // The surface's aspheric description as the file gives it, in mm (conic constant, and the
-    // coefficients of r^(2i) by i), kept for a lens model that holds aspheres.
+    // The surface's aspheric description as the file gives it, in mm, kept for a lens model
+    // that holds aspheres: the radius of CURV's own sphere (radius above may have an r^2 term
+    // folded in), the conic constant, and the coefficients of r^(2i) by i.
     bool aspheric = false;
+    double baseRadius = 0.0;
     double conic = 0.0;
     std::map<int, double> asphericTerms;
 };

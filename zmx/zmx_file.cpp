@@ -1,5 +1,6 @@
 #include "zmx/zmx_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -120,9 +121,24 @@ public:
 private:
     static bool IsIndented(const std::string& line) { return !line.empty() && IsBlank(line[0]); }
 
+    // The message quotes the file: control characters in it become blanks, and a quoted token
+    // is cut at 60 bytes, so that the line prints as one plain line.
     bool Fail(const std::string& what) {
-        why_ = "line " + std::to_string(lineNumber_) + ": " + what;
+        why_ = "line " + std::to_string(lineNumber_) + ": ";
+        for (char c : what) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            why_.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
+        }
         return false;
+    }
+
+    static std::string Quoted(const std::string& token) {
+        std::size_t end = std::min<std::size_t>(token.size(), 60);
+        while (end > 0 && end < token.size() &&
+               (static_cast<unsigned char>(token[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        return "'" + token.substr(0, end) + (end < token.size() ? "...'" : "'");
     }
 
     bool Once(std::set<std::string>& seen, const std::string& key, const std::string& where) {
@@ -134,7 +150,7 @@ private:
     bool Number(const std::vector<std::string>& t, std::size_t i, double& value) {
         if (i >= t.size()) return Fail(t[0] + " has no value");
         if (!ToNumber(t[i], value))
-            return Fail(t[0] + " value '" + t[i] + "' is not a finite number");
+            return Fail(t[0] + " value " + Quoted(t[i]) + " is not a finite number");
         return true;
     }
 

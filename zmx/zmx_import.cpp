@@ -402,7 +402,7 @@ private:
             for (const auto& [i, value] : s.parameters) {
                 if (i < 1 || i > 8) continue;
                 inMillimetres[i] = value * std::pow(scale_, 1.0 - 2.0 * i);
-                if (value != 0.0 && i >= 2) {
+                if (value != 0.0) {
                     terms += (terms.empty() ? "" : ", ") + Printf("r^%d ", 2 * i) + Num(value);
                 }
             }
@@ -411,6 +411,7 @@ private:
         for (LensRow& row : rows_) {
             if (row.surface != s.number || row.isStop) continue;
             row.aspheric = true;
+            row.baseRadius = s.curvature == 0.0 ? kFlatRadius : scale_ / s.curvature;
             row.conic = s.conic;
             row.asphericTerms = inMillimetres;
         }
