@@ -1,7 +1,6 @@
 // kavoptic-convert: a .zmx lens file to a lens description file, or back.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,6 @@ int UsageError(const std::string& message) {
 int Failure(const std::string& input, const std::string& why) {
     std::fprintf(stderr, "kavoptic-convert: cannot convert %s: %s\n", input.c_str(), why.c_str());
     return kFailure;
-}
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !in.bad();
 }
 
 bool Write(const std::string& path, const std::string& text) {
@@ -97,8 +85,8 @@ int main(int argc, char** argv) {
         if (!ExportLensFile(input, text, why)) return Failure(input, why);
     } else {
         std::string bytes;
-        if (!ReadAll(input, bytes)) return Failure(input, "the file cannot be read");
-        if (!LooksLikeZmx(bytes.substr(0, 4096))) {
+        if (!ReadFileBytes(input.c_str(), bytes)) return Failure(input, "the file cannot be read");
+        if (!LooksLikeZmx(bytes.substr(0, kZmxSniffBytes))) {
             return Failure(input, "not a .zmx lens file (for a lens file, use --to zmx)");
         }
         const std::size_t slash = input.rfind('/');

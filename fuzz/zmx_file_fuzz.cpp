@@ -25,12 +25,6 @@ const std::string& ScratchPath() {
     return path;
 }
 
-const GlassTable* Table() {
-    static GlassTable table;
-    static const bool loaded = table.Load(FindGlassTable());
-    return loaded ? &table : nullptr;
-}
-
 [[noreturn]] void Broken(const std::string& what) {
     std::fprintf(stderr, "broken invariant: %s\n", what.c_str());
     std::abort();
@@ -50,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     ConvertedLens converted;
-    if (!ConvertZmx(file, source, Table(), {{"BK7", 1.5168}}, converted, why)) {
+    if (!ConvertZmx(file, source, LoadedGlassTable(), {{"BK7", 1.5168}}, converted, why)) {
         if (why.empty() || why.find('\n') != std::string::npos) {
             Broken("a refusal that is not one line: '" + why + "'");
         }

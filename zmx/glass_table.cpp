@@ -157,3 +157,9 @@ std::string FindGlassTable() {
     }
     return "";
 }
+
+const GlassTable* LoadedGlassTable() {
+    static GlassTable table;
+    static const bool loaded = table.Load(FindGlassTable());
+    return loaded ? &table : nullptr;
+}

@@ -47,5 +47,9 @@ std::vector<std::string> GlassTableCandidates(const std::string& executableDir);
 // The first candidate that exists, for the running executable; "" when none does.
 std::string FindGlassTable();
 
+// The table at FindGlassTable(), read on the first call and kept for the process; nullptr when
+// none is found or it cannot be read.
+const GlassTable* LoadedGlassTable();
+
 // The folder of the running executable ("" when it cannot be told).
 std::string ExecutableDir();

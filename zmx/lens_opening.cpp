@@ -11,12 +11,7 @@
 
 #include "zmx/text_decoding.h"
 
-namespace {
-
-// How much of a file is read to tell its form.
-constexpr std::size_t kSniffBytes = 4096;
-
-bool ReadFile(const char* path, std::string& bytes, std::size_t limit) {
+bool ReadFileBytes(const char* path, std::string& bytes, std::size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     try {
@@ -32,6 +27,8 @@ bool ReadFile(const char* path, std::string& bytes, std::size_t limit) {
     }
     return !in.bad();
 }
+
+namespace {
 
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -88,10 +85,10 @@ bool LoadLensFile(LensSystem& lens, const char* path, const std::vector<GlassOve
     struct stat status;
     if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return lens.Load(path);
     std::string start;
-    if (!ReadFile(path, start, kSniffBytes) || !LooksLikeZmx(start)) return lens.Load(path);
+    if (!ReadFileBytes(path, start, kZmxSniffBytes) || !LooksLikeZmx(start)) return lens.Load(path);
 
     std::string bytes;
-    if (!ReadFile(path, bytes, 0)) return lens.Load(path);
+    if (!ReadFileBytes(path, bytes)) return lens.Load(path);
     std::string text;
     if (!ConvertZmxBytes(bytes, BaseName(path), overrides, text, why)) return false;
     if (!LoadText(lens, text)) {

@@ -22,6 +22,13 @@ bool LooksLikeZmx(const std::string& bytes);
 bool LoadLensFile(LensSystem& lens, const char* path, const std::vector<GlassOverride>& overrides,
                   std::string& why);
 
+// Reads the file's bytes, all of them or the first `limit` when limit is not 0. False when it
+// cannot be opened or read (a directory, say).
+bool ReadFileBytes(const char* path, std::string& bytes, std::size_t limit = 0);
+
+// How many bytes of a file LooksLikeZmx needs to see.
+constexpr std::size_t kZmxSniffBytes = 4096;
+
 // Takes every "--glass NAME=INDEX" (or "--glass=NAME=INDEX") out of the argument vector,
 // keeping the other arguments in their order, and adds the overrides. False, with the fault in
 // why, for a --glass without a value or with a malformed one.

@@ -84,8 +84,8 @@ bool ExportLensFile(const std::string& path, std::string& zmx, std::string& why)
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
         name.resize(dot);
     }
-    GlassTable table;
-    const std::string tablePath = FindGlassTable();
-    const bool haveTable = !tablePath.empty() && table.Load(tablePath);
-    return ZmxText(rows, name, haveTable ? &table : nullptr, zmx, why);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';  // NAME is one line
+    }
+    return ZmxText(rows, name, LoadedGlassTable(), zmx, why);
 }

@@ -798,13 +798,8 @@ bool ConvertZmxBytes(const std::string& bytes, const std::string& fileName,
     ZmxFile file;
     if (!ParseZmx(DecodeToUtf8(bytes, source.encoding), file, why)) return false;
 
-    GlassTable table;
-    const std::string tablePath = FindGlassTable();
-    const bool haveTable = !tablePath.empty() && table.Load(tablePath);
     ConvertedLens lens;
-    if (!ConvertZmx(file, source, haveTable ? &table : nullptr, overrides, lens, why)) {
-        return false;
-    }
+    if (!ConvertZmx(file, source, LoadedGlassTable(), overrides, lens, why)) return false;
     lensText = LensText(lens);
     return true;
 }
