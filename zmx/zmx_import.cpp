@@ -15,6 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Lengths beyond this (10 km) are not a camera lens; they are refused rather than carried into
 // single-precision rows.
 constexpr double kLongestLength = 1e7;
+// A radius below a micrometre is no lens surface.
+constexpr double kStrongestCurvature = 1e3;
 // A field angle the paraxial sizing is given at most; beyond it tan() says nothing useful.
 constexpr double kWidestSizingAngle = 80.0;
 // A sized or given clear aperture is kept within this fraction of its sphere's diameter.
@@ -99,6 +101,24 @@ public:
             !SizeApertures() || !Pad()) {
             return false;
         }
+        // The loader reads single-precision values and takes a row of four zeros for the end of
+        // a broken file: a stop of no size at no distance, after rounding, cannot be written.
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const LensRow& r = rows_[i];
+            for (double value : {r.radius, r.thickness, r.index, r.aperture}) {
+                if (!std::isfinite(static_cast<float>(value))) {
+                    return Fail(
+                        Printf("row %zu (surface %d): a value beyond the range of a lens "
+                               "file (the file's numbers are out of range)",
+                               i + 1, r.surface));
+                }
+            }
+            if (static_cast<float>(r.radius) == 0.0f && static_cast<float>(r.thickness) == 0.0f &&
+                static_cast<float>(r.index) == 0.0f && static_cast<float>(r.aperture) == 0.0f) {
+                return Fail(Printf("row %zu (surface %d): the stop's diameter rounds to 0", i + 1,
+                                   r.surface));
+            }
+        }
         lens.rows = rows_;
         lens.header = Header();
         return true;
@@ -178,6 +198,9 @@ private:
             }
             if (std::fabs(s.thickness * scale_) > kLongestLength) {
                 return Fail(name + ": DISZ " + Num(s.thickness) + " is out of range");
+            }
+            if (std::fabs(s.curvature) / scale_ > kStrongestCurvature) {
+                return Fail(name + ": CURV " + Num(s.curvature) + " is out of range");
             }
             if (s.hasSemiDiameter &&
                 (s.semiDiameter < 0.0 || s.semiDiameter * scale_ > kLongestLength)) {
@@ -665,7 +688,7 @@ private:
         for (const LensRow& r : rows_) widest = std::max(widest, r.aperture);
         std::vector<double> at;
         for (std::size_t k = 1; k <= missing; ++k) {
-            if (std::isfinite(backFocus) && backFocus > rim) {
+            if (std::isfinite(backFocus) && backFocus > rim && backFocus - rim < kLongestLength) {
                 at.push_back(rim + (backFocus - rim) * 0.5 * static_cast<double>(k) /
                                        static_cast<double>(missing + 1));
             } else {

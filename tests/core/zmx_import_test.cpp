@@ -181,6 +181,8 @@ const Refusal kRefusals[] = {
      "(is the file cut short?)"},
     {"refused_huge_number.zmx", "line 11: CURV value '1e400' is not a finite number"},
     {"refused_malformed_number.zmx", "line 12: DISZ value '5.0.1' is not a finite number"},
+    {"refused_radius_out_of_range.zmx", "surface 1: CURV 1e+300 is out of range"},
+    {"refused_stop_rounds_to_zero.zmx", "row 3 (surface 3): the stop's diameter rounds to 0"},
     {"refused_object_height_at_infinity.zmx",
      "the clear apertures cannot be sized: FTYP gives object heights and the object is at "
      "infinity"},
@@ -197,6 +199,16 @@ TEST(ZmxImport, WhatCannotBeConvertedIsRefusedNamingTheSurfaceAndWhy) {
         EXPECT_FALSE(conversion.converted);
         EXPECT_EQ(conversion.why, r.why);
     }
+}
+
+TEST(ZmxImport, ARefusalQuotesTheFileAsOnePlainLine) {
+    // An escape character and a token of 100 bytes: blanked and cut in the message.
+    const std::string zmx = "SURF 0\n  CURV \x1b[31m" + std::string(100, '7') + "x\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_FALSE(ParseZmx(zmx, file, why));
+    EXPECT_EQ(why,
+              "line 2: CURV value ' [31m" + std::string(55, '7') + "...' is not a finite number");
 }
 
 TEST(ZmxImport, ACatalogueGlassWithoutTheTableIsRefusedSayingSo) {
