@@ -77,12 +77,6 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--help") {
             options.help = true;
             return true;
-        } else if (arg == "--glass") {
-            if (i + 1 >= argc) return UsageError("--glass needs NAME=INDEX");
-            GlassOverride glass;
-            std::string why;
-            if (!ParseGlassOverride(argv[++i], glass, why)) return UsageError(why);
-            options.glasses.push_back(glass);
         } else if (arg == "--focus" || arg == "--fstop") {
             if (i + 1 >= argc) return UsageError(arg + " needs a number");
             const bool focus = arg == "--focus";
@@ -130,6 +124,11 @@ nlohmann::ordered_json Report(const LensSystem& lens, float scale) {
 
 int main(int argc, char** argv) {
     Options options;
+    std::string why;
+    if (!TakeGlassOptions(argc, argv, options.glasses, why)) {
+        UsageError(why);
+        return kUsageError;
+    }
     if (!ParseArguments(argc, argv, options)) return kUsageError;
     if (options.help) {
         std::fputs(kUsage, stdout);
@@ -137,7 +136,6 @@ int main(int argc, char** argv) {
     }
 
     LensSystem lens;
-    std::string why;
     if (!LoadLensFile(lens, options.lensPath, options.glasses, why)) {
         std::fprintf(stderr, "Cannot open the lens file: %s.\n", options.lensPath);
         if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
