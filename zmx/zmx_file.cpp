@@ -113,7 +113,7 @@ public:
         if (key == "SURF") return BeginSurface(t);
         const bool inSurface = !file_.surfaces.empty();
         if (inSurface && (SurfaceKeywords().count(key) != 0 || IsIndented(line))) {
-            return SurfaceLine(t, line);
+            return SurfaceLine(t);
         }
         return HeaderLine(t, line);
     }
@@ -169,7 +169,7 @@ private:
         return true;
     }
 
-    bool SurfaceLine(const std::vector<std::string>& t, const std::string& line) {
+    bool SurfaceLine(const std::vector<std::string>& t) {
         ZmxSurface& s = file_.surfaces.back();
         const std::string& key = t[0];
         const std::string where = " in SURF " + std::to_string(s.number);
@@ -212,8 +212,6 @@ private:
             if (!s.parameters.emplace(index, value).second) {
                 return Fail("PARM " + t[1] + " given twice" + where);
             }
-        } else if (key == "COMM") {
-            s.comment = RestOfLine(line, 1);
         } else if (key == "SCBD") {
             // Decentres and tilts before or after the surface; all zero on a centred lens.
             for (std::size_t i = 2; i < t.size(); ++i) {

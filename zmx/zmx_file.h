@@ -25,7 +25,6 @@ struct ZmxSurface {
     double conic = 0.0;                // CONI
     std::map<int, double> parameters;  // PARM i v (for EVENASPH: 2 is r^4, 3 r^6, ...)
     bool tiltedOrDecentred = false;    // a coordinate-break line with a value that is not 0
-    std::string comment;               // COMM
 };
 
 struct ZmxFile {

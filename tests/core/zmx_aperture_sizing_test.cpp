@@ -164,6 +164,7 @@ TEST(ZmxApertureSizing, FewerThanFiveRowsArePaddedWithRowsThatChangeNothing) {
         EXPECT_GT(padded[i].vertexZ, cp.rear);
     }
     EXPECT_NEAR(rows[2].thickness + rows[3].thickness + rows[4].thickness, 48.0, 1e-5);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(conversion.lens.rows[i].padding, i >= 3) << i;
     EXPECT_NE(conversion.text.find("# approximation: padding: 2 flat air rows added at the film "
                                    "side"),
               std::string::npos);
