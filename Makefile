@@ -8,12 +8,13 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 NOVIEWER_DIR ?= build-noviewer
 FUZZ_SECONDS ?= 60
+ZMX_FUZZ_SECONDS ?= 30
 # -noreset: by default the X server resets whenever its last client disconnects, and a program
 # that connects during the reset (the next test's window) is refused with "failed to open display".
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
 .PHONY: all deps test-deps build build-sanitize build-fuzz build-noviewer run test test-normal \
-    test-sanitize test-noviewer test-fuzz fuzz bench clean screenshot
+    test-sanitize test-noviewer test-fuzz fuzz fuzz-zmx bench clean screenshot
 
 all: build
 
@@ -72,13 +73,24 @@ FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && ./$(FUZZ_DIR)/fuzz/lens_file_fuzz \
     -dict=fuzz/lens.dict -max_len=4096 -timeout=20 -artifact_prefix=$(FUZZ_DIR)/ \
     $(FUZZ_DIR)/corpus lenses tests/fixtures
 
+# The .zmx import's fuzzer: seeds are the .zmx fixtures (real files among them) and the inputs
+# found so far, in $(FUZZ_DIR)/zmx-corpus.
+ZMX_FUZZ_RUN = mkdir -p $(FUZZ_DIR)/zmx-corpus && ./$(FUZZ_DIR)/fuzz/zmx_file_fuzz \
+    -dict=fuzz/zmx.dict -max_len=16384 -timeout=20 -artifact_prefix=$(FUZZ_DIR)/zmx- \
+    $(FUZZ_DIR)/zmx-corpus tests/fixtures/zmx
+
 test-fuzz: build-fuzz
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+	$(ZMX_FUZZ_RUN) -max_total_time=$(ZMX_FUZZ_SECONDS) -print_final_stats=1
 
 # The longer run: make fuzz FUZZ_HOURS=8 (default 1 hour) on every core.
 FUZZ_HOURS ?= 1
 fuzz: build-fuzz
 	$(FUZZ_RUN) -max_total_time=$$(( $(FUZZ_HOURS) * 3600 )) -fork=$(JOBS) -print_final_stats=1
+
+# The same for the .zmx import: make fuzz-zmx FUZZ_HOURS=8.
+fuzz-zmx: build-fuzz
+	$(ZMX_FUZZ_RUN) -max_total_time=$$(( $(FUZZ_HOURS) * 3600 )) -fork=$(JOBS) -print_final_stats=1
 
 # The benchmarks, the frame ones against a virtual X display.
 bench: test-deps build

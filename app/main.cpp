@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "zmx/lens_opening.h"
 
 namespace {
 
@@ -30,16 +33,22 @@ const char* const kBanner =
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<GlassOverride> glasses;
+    std::string why;
+    if (!TakeGlassOptions(argc, argv, glasses, why)) {
+        std::printf("kavoptic: %s\n", why.c_str());
+        return -1;
+    }
     if (argc < 2) {
         std::fputs("Usage: kavoptic <lens file>\n", stdout);
         return -1;
     }
     std::fputs(kBanner, stdout);
 
-    if (!lensSystem.Load(argv[1])) {
+    if (!LoadLensFile(lensSystem, argv[1], glasses, why)) {
         std::printf("Cannot open the lens file: %s.\n", argv[1]);
-        // A bad asphere line says which and why on the line after.
-        if (!lensSystem.loadError.empty()) std::printf("%s\n", lensSystem.loadError.c_str());
+        // A file that cannot be converted, or a bad asphere line, says why on the line after.
+        if (!why.empty()) std::printf("%s\n", why.c_str());
         return -1;
     }
     if (!PrepareViewer()) return -1;

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "analysis/image_analysis.h"
 #include "app/analysis_report.h"
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "zmx/lens_opening.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ const char* const kUsage =
     "  --analysis  add the analysis panel's numbers as an \"analysis\" object\n"
     "  --origin-y MM  the ray origin's height on the film for --analysis (default 0)\n"
     "  --coc MM    the circle of confusion for --analysis's depth of field (default 0.03)\n"
+    "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
+    "              it nor the glass table has (repeatable)\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -48,6 +52,7 @@ struct Options {
     bool analysis = false;
     float originY = 0.0f;
     float cocMm = kDefaultCocMm;
+    std::vector<GlassOverride> glasses;
 };
 
 // The whole token as a finite float; no leading blanks, no trailing characters.
@@ -139,6 +144,11 @@ nlohmann::ordered_json Report(const LensSystem& lens, float scale) {
 
 int main(int argc, char** argv) {
     Options options;
+    std::string why;
+    if (!TakeGlassOptions(argc, argv, options.glasses, why)) {
+        UsageError(why);
+        return kUsageError;
+    }
     if (!ParseArguments(argc, argv, options)) return kUsageError;
     if (options.help) {
         std::fputs(kUsage, stdout);
@@ -146,9 +156,9 @@ int main(int argc, char** argv) {
     }
 
     LensSystem lens;
-    if (!lens.Load(options.lensPath)) {
+    if (!LoadLensFile(lens, options.lensPath, options.glasses, why)) {
         std::fprintf(stderr, "Cannot open the lens file: %s.\n", options.lensPath);
-        if (!lens.loadError.empty()) std::fprintf(stderr, "%s\n", lens.loadError.c_str());
+        if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
         return kFailure;
     }
 

@@ -208,6 +208,30 @@ inline CardinalPoints ParaxialCardinalPoints(const std::vector<Surface>& lens) {
     return cp;
 }
 
+// A paraxial ray traced from the object side toward -z by n'u' = nu - y(n' - n)/R and
+// y += u' t: it meets the first surface at height y with slope u (rising toward +y as it goes
+// toward -z); the heights at every surface's vertex plane, the stop's included, object side
+// first. A stop refracts nothing.
+struct ParaxialTrace {
+    std::vector<double> heights;
+    double exitSlope = 0.0;  // u' behind the last surface
+};
+
+inline ParaxialTrace ParaxialFromObjectSide(const std::vector<Surface>& surfaces, double y,
+                                            double u) {
+    ParaxialTrace trace;
+    double nu = u;  // in air in front of the lens
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const Surface& s = surfaces[i];
+        trace.heights.push_back(y);
+        if (!s.isStop && !IsFlat(s.radius)) nu -= y * (s.indexBehind - s.indexInFront) / s.radius;
+        if (i + 1 < surfaces.size())
+            y += nu / s.indexBehind * (s.vertexZ - surfaces[i + 1].vertexZ);
+    }
+    trace.exitSlope = nu / surfaces.back().indexBehind;
+    return trace;
+}
+
 // The first stop in file order, or surfaces.size() if there is none.
 inline std::size_t StopIndex(const std::vector<Surface>& surfaces) {
     for (std::size_t i = 0; i < surfaces.size(); ++i) {

@@ -1,0 +1,105 @@
+// Every bundled lens written as .zmx and imported again: the same rows as the loader reads
+// them, and the same lens after the start-up computations.
+#include "zmx/zmx_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
+#include "zmx/zmx_file.h"
+#include "zmx/zmx_import.h"
+
+namespace {
+
+std::vector<std::string> BundledLenses() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
+        if (entry.path().extension() == ".lens") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+LensSystem Loaded(const std::string& path) {
+    LensSystem lens;
+    EXPECT_TRUE(lens.Load(path.c_str())) << path;
+    return lens;
+}
+
+TEST(ZmxExport, EveryBundledLensComesBackWithTheSameRowsAndNumbers) {
+    const auto lenses = BundledLenses();
+    ASSERT_GE(lenses.size(), 10u);
+    for (const std::string& path : lenses) {
+        SCOPED_TRACE(path);
+        std::string zmx, why, text;
+        ASSERT_TRUE(ExportLensFile(path, zmx, why)) << why;
+        ASSERT_TRUE(ConvertZmxBytes(zmx, "exported.zmx", {}, text, why)) << why;
+        const TempFile back(text);
+
+        LensSystem original = Loaded(path);
+        LensSystem again = Loaded(back.path());
+        ASSERT_EQ(again.elements.size(), original.elements.size());
+        for (std::size_t i = 0; i < original.elements.size(); ++i) {
+            SCOPED_TRACE("element " + std::to_string(i));
+            const LensElement& a = original.elements[i];
+            const LensElement& b = again.elements[i];
+            EXPECT_EQ(b.isStop, a.isStop);
+            EXPECT_EQ(b.radius, a.radius);
+            EXPECT_EQ(b.vertexZ, a.vertexZ);
+            EXPECT_EQ(b.refractiveIndex, a.refractiveIndex);
+            EXPECT_EQ(b.aperture, a.aperture);
+        }
+        ASSERT_EQ(PrepareLens(original, 2000.0f), PreparationResult::Ready);
+        ASSERT_EQ(PrepareLens(again, 2000.0f), PreparationResult::Ready);
+        EXPECT_EQ(again.rearFocalZ, original.rearFocalZ);
+        EXPECT_EQ(again.rearPrincipalZ, original.rearPrincipalZ);
+        EXPECT_EQ(again.minFStop, original.minFStop);
+        EXPECT_EQ(again.imageZ, original.imageZ);
+    }
+}
+
+TEST(ZmxExport, WritesOnlyStandardKeywordsWithSemiDiametersAndOneStop) {
+    std::string zmx, why;
+    ASSERT_TRUE(ExportLensFile(BundledLensPath(), zmx, why)) << why;
+    ZmxFile file;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    EXPECT_EQ(file.unit, "MM");
+    EXPECT_TRUE(file.floatByStop);
+    LensSystem lens = Loaded(BundledLensPath());
+    // Object, one surface per row, image.
+    ASSERT_EQ(file.surfaces.size(), lens.elements.size() + 2);
+    EXPECT_TRUE(file.surfaces.front().infiniteThickness);
+    int stops = 0;
+    for (std::size_t k = 1; k + 1 < file.surfaces.size(); ++k) {
+        const ZmxSurface& s = file.surfaces[k];
+        const LensElement& e = lens.elements[lens.elements.size() - k];  // list runs backwards
+        SCOPED_TRACE("surface " + std::to_string(k));
+        EXPECT_EQ(s.type, "STANDARD");
+        EXPECT_FLOAT_EQ(static_cast<float>(s.semiDiameter * 2), e.aperture);
+        if (!s.glass.empty()) {
+            EXPECT_TRUE(s.modelGlass);
+            EXPECT_TRUE(s.glassHasIndex);
+            EXPECT_GT(s.glassAbbe, 15.0);  // the Vd of the table glass nearest in nd
+        }
+        stops += s.isStop ? 1 : 0;
+    }
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(ZmxExport, ALensWithoutOneStopIsRefused) {
+    const TempFile noStop("50 5 1.6 20\n-40 2 1 18\n100 3 1 16\n100 4 1.7 18\n-50 40 1 20\n");
+    const TempFile twoStops("0 1 0 10\n50 5 1.6 20\n-40 2 1 18\n0 3 0 16\n100 4 1.7 18\n");
+    std::string zmx, why;
+    EXPECT_FALSE(ExportLensFile(noStop.path(), zmx, why));
+    EXPECT_EQ(why, "the lens has no stop row; a .zmx file needs its STOP");
+    EXPECT_FALSE(ExportLensFile(twoStops.path(), zmx, why));
+    EXPECT_EQ(why, "the lens has 2 stop rows; a .zmx file has one STOP");
+}
+
+}  // namespace

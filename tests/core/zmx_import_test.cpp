@@ -1,0 +1,267 @@
+// The .zmx import, one small fixture per case (tests/fixtures/zmx): each converted and its lens
+// text read back row by row against the rows it must give; the refused ones with the surface
+// and the reason in their message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "tests/support/reference_optics.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/zmx_fixtures.h"
+
+namespace {
+
+using reference::Row;
+using zmx_fixtures::Convert;
+using zmx_fixtures::RowsOf;
+
+// A lens file carries single-precision values: rows agree when they print alike.
+void ExpectRows(const std::vector<Row>& actual, const std::vector<Row>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 2e-7 * std::fabs(b) + 1e-9; };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        EXPECT_TRUE(near(actual[i].radius, expected[i].radius)) << actual[i].radius;
+        EXPECT_TRUE(near(actual[i].thickness, expected[i].thickness)) << actual[i].thickness;
+        EXPECT_TRUE(near(actual[i].index, expected[i].index)) << actual[i].index;
+        EXPECT_TRUE(near(actual[i].aperture, expected[i].aperture)) << actual[i].aperture;
+    }
+}
+
+// The two air-spaced elements of the reference fixture with a flat stop between them.
+const std::vector<Row> kTwoElements = {
+    {50, 5, 1.6, 20}, {-40, 2, 1, 18}, {0, 3, 0, 16}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}};
+
+std::vector<Row> WithIndices(double first, double second) {
+    std::vector<Row> rows = kTwoElements;
+    rows[0].index = first;
+    rows[3].index = second;
+    return rows;
+}
+
+struct Case {
+    const char* fixture;
+    std::vector<Row> rows;
+    const char* headerText;  // a line the header must hold
+    std::vector<GlassOverride> glasses = {};
+};
+
+const std::vector<Row> kStopInFront = {
+    {0, 0, 0, 20}, {50, 5, 1.6, 20}, {-40, 5, 1, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}};
+
+const Case kCases[] = {
+    {"two_elements_mm.zmx", kTwoElements, "# unit: MM, lengths as in the file"},
+    {"two_elements_cm.zmx", kTwoElements, "# unit: CM, every length multiplied by 10 to mm"},
+    {"two_elements_inch.zmx", kTwoElements, "# unit: IN, every length multiplied by 25.4 to mm"},
+    {"two_elements_meter.zmx", kTwoElements,
+     "# unit: METER, every length multiplied by 1000 to mm"},
+    {"utf16_big_endian_crlf.zmx", kTwoElements, "(UTF-16 big-endian, a sequential"},
+    {"utf8_bom_crlf.zmx", kTwoElements, "# NAME: two elements \u00d825, UTF-8"},
+    {"latin1_name.zmx", kTwoElements, "# NAME: two elements \u00d825, ISO-8859-1"},
+    {"flat_dummy_surfaces.zmx", kTwoElements,
+     "# approximation: surface 4: a flat dummy surface (the same medium on both sides, no DIAM) "
+     "left out"},
+    {"several_configurations.zmx", kTwoElements,
+     "# approximation: configurations: the file has 3; configuration 1, whose values its "
+     "surfaces hold, is taken"},
+    {"stop_on_convex_glass_surface.zmx", kStopInFront,
+     "# stop: on surface 1 (curved or glass): a stop row of thickness 0 at its vertex, in front "
+     "of it"},
+    {"stop_on_concave_surface.zmx",
+     {{50, 5, 1.6, 20}, {-40, 0, 1, 18}, {0, 5, 0, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}},
+     "# stop: on surface 2 (curved): a stop row of thickness 0 at its vertex, behind it"},
+    {"no_stop.zmx", kStopInFront,
+     "# approximation: stop: the file marks none (no STOP); surface 1 is taken as the stop"},
+    {"catalogue_glasses_gcat_order.zmx", WithIndices(1.784721, 1.5168),
+     "#   surface 1: SF11, nd 1.784721 from the glass table (HIKARI)"},
+    {"lead_era_glass_name.zmx", WithIndices(1.5168, 1.64769),
+     "#   surface 1: BK7 is not in the glass table; taken as N-BK7 (SCHOTT)"},
+    {"unknown_glass.zmx",
+     WithIndices(1.5168, 1.51633),
+     "#   surface 1: BK7, nd 1.5168 given with --glass",
+     {{"bk7", 1.5168}}},
+    {"uncatalogued_glass_with_index.zmx", WithIndices(1.62, 1.7),
+     "#   surface 1: MYGLASS is not in the glass table; nd 1.62 as the file stores it"},
+    {"even_asphere.zmx", kTwoElements,
+     "# approximation: surface 1: an even asphere (conic -0.5, r^4 1.5e-05, r^6 -2e-08): only its "
+     "base sphere is kept, its aspheric terms are dropped"},
+};
+
+TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fixture);
+        const auto conversion = Convert(c.fixture, c.glasses);
+        ASSERT_TRUE(conversion.converted) << conversion.why;
+        ExpectRows(RowsOf(conversion.text), c.rows);
+        EXPECT_NE(conversion.text.find(c.headerText), std::string::npos) << conversion.text;
+
+        // And the loader takes the text as it is.
+        const TempFile file(conversion.text);
+        LensSystem lens;
+        EXPECT_TRUE(lens.Load(file.c_str()));
+        EXPECT_EQ(lens.elements.size(), c.rows.size());
+    }
+}
+
+TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInTheRowRecord) {
+    const auto conversion = Convert("even_asphere.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const LensRow& front = conversion.lens.rows[0];
+    EXPECT_TRUE(front.aspheric);
+    EXPECT_EQ(front.conic, -0.5);
+    ASSERT_EQ(front.asphericTerms.count(2), 1u);
+    EXPECT_DOUBLE_EQ(front.asphericTerms.at(2), 1.5e-5);
+    EXPECT_DOUBLE_EQ(front.asphericTerms.at(3), -2.0e-8);
+    for (std::size_t i = 1; i < conversion.lens.rows.size(); ++i) {
+        EXPECT_FALSE(conversion.lens.rows[i].aspheric) << "row " << i + 1;
+    }
+}
+
+TEST(ZmxImport, AsphereTermsAreScaledToMillimetres) {
+    // In cm, a coefficient of r^4 is per cm^3: per mm^3 it is a thousandth.
+    const std::string zmx =
+        "UNIT CM\nSURF 0\n  DISZ INFINITY\nSURF 1\n  TYPE EVENASPH\n  CURV 0.2\n  PARM 2 0.5\n"
+        "  CONI -1\n  DISZ 0.5\n  GLAS M 1 0 1.5 60\n  DIAM 1\nSURF 2\n  STOP\n  CURV -0.2\n"
+        "  DISZ 5\n  DIAM 1\nSURF 3\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    ConvertedLens lens;
+    ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
+    EXPECT_DOUBLE_EQ(lens.rows[0].asphericTerms.at(2), 0.5e-3);
+    EXPECT_EQ(lens.rows[0].conic, -1.0);
+    EXPECT_DOUBLE_EQ(lens.rows[0].radius, 50.0);
+}
+
+TEST(ZmxImport, TheR2TermOfAnEvenAsphereBendsTheRadius) {
+    // z = c r^2 / (1 + ...) + a1 r^2: paraxially a curvature of c + 2 a1.
+    const std::string zmx =
+        "SURF 0\n  DISZ INFINITY\nSURF 1\n  TYPE EVENASPH\n  CURV 0.01\n  PARM 1 0.005\n"
+        "  DISZ 5\n  GLAS M 1 0 1.5 60\n  DIAM 5\nSURF 2\n  STOP\n  CURV -0.02\n  DISZ 50\n"
+        "  DIAM 5\nSURF 3\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    ConvertedLens lens;
+    ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
+    EXPECT_DOUBLE_EQ(lens.rows[0].radius, 50.0);
+    // The record keeps CURV's own sphere and the term, for a model that holds the asphere.
+    EXPECT_DOUBLE_EQ(lens.rows[0].baseRadius, 100.0);
+    EXPECT_DOUBLE_EQ(lens.rows[0].asphericTerms.at(1), 0.005);
+}
+
+struct Refusal {
+    const char* fixture;
+    const char* why;  // the whole message
+};
+
+const Refusal kRefusals[] = {
+    {"refused_coordinate_break.zmx",
+     "surface 3: a coordinate break (TYPE COORDBRK): tilted and decentred surfaces are not "
+     "supported"},
+    {"refused_toroidal.zmx",
+     "surface 2: a toroidal surface (TYPE TOROIDAL) is not rotationally symmetric: not "
+     "supported"},
+    {"refused_mirror.zmx", "surface 4: a mirror (GLAS MIRROR): mirrors are not supported"},
+    {"refused_tilted_surface.zmx", "surface 2: tilted or decentred (SCBD): not supported"},
+    {"refused_non_sequential.zmx",
+     "MODE NSC: only sequential files are supported, not non-sequential ones"},
+    {"refused_unknown_surface_type.zmx",
+     "surface 1: TYPE GRID_SAG is not supported (only STANDARD spheres and EVENASPH)"},
+    {"refused_unknown_unit.zmx", "UNIT FT is not supported (MM, CM, IN or METER)"},
+    {"refused_two_stops.zmx", "two STOP surfaces (1 and 3)"},
+    {"refused_duplicate_keyword.zmx", "line 19: CURV given twice in SURF 2"},
+    {"refused_no_surf_0.zmx", "no surfaces: the file has no SURF 0"},
+    {"refused_surfaces_out_of_order.zmx", "line 5: SURF 1 where SURF 0 was expected"},
+    {"refused_truncated.zmx",
+     "surface 4, the last in the file, has glass MODEL behind it; the image surface lies in air "
+     "(is the file cut short?)"},
+    {"refused_huge_number.zmx", "line 11: CURV value '1e400' is not a finite number"},
+    {"refused_malformed_number.zmx", "line 12: DISZ value '5.0.1' is not a finite number"},
+    {"refused_radius_out_of_range.zmx", "surface 1: CURV 1e+300 is out of range"},
+    {"refused_stop_rounds_to_zero.zmx", "row 3 (surface 3): the stop's diameter rounds to 0"},
+    {"refused_object_height_at_infinity.zmx",
+     "the clear apertures cannot be sized: FTYP gives object heights and the object is at "
+     "infinity"},
+    {"unknown_glass.zmx",
+     "surface 1: glass BK7 is not in the glass table and the file stores no index for it "
+     "(nearest: E-BK7 (HIKARI), J-BK7 (HIKARI), K-BK7 (SUMITA), N-BK7 (SCHOTT), P-BK7 (SCHOTT)); "
+     "give its index with --glass BK7=INDEX"},
+};
+
+TEST(ZmxImport, WhatCannotBeConvertedIsRefusedNamingTheSurfaceAndWhy) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.fixture);
+        const auto conversion = Convert(r.fixture);
+        EXPECT_FALSE(conversion.converted);
+        EXPECT_EQ(conversion.why, r.why);
+    }
+}
+
+TEST(ZmxImport, ARefusalQuotesTheFileAsOnePlainLine) {
+    // An escape character and a token of 100 bytes: blanked and cut in the message.
+    const std::string zmx = "SURF 0\n  CURV \x1b[31m" + std::string(100, '7') + "x\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_FALSE(ParseZmx(zmx, file, why));
+    EXPECT_EQ(why,
+              "line 2: CURV value ' [31m" + std::string(55, '7') + "...' is not a finite number");
+}
+
+TEST(ZmxImport, ACatalogueGlassWithoutTheTableIsRefusedSayingSo) {
+    const std::string bytes =
+        zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("catalogue_glasses_gcat_order.zmx"));
+    ZmxFile file;
+    std::string why;
+    ASSERT_TRUE(ParseZmx(bytes, file, why));
+    ConvertedLens lens;
+    EXPECT_FALSE(ConvertZmx(file, {}, nullptr, {}, lens, why));
+    EXPECT_EQ(why,
+              "surface 1: glass SF11 needs the glass table, which was not found "
+              "(glass/optical_glass.tsv); give its index with --glass SF11=INDEX");
+    // Model glasses need no table.
+    const auto models =
+        zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("two_elements_mm.zmx"));
+    ASSERT_TRUE(ParseZmx(models, file, why));
+    EXPECT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
+}
+
+struct OverrideCase {
+    const char* text;
+    bool valid;
+    const char* name;
+    double index;
+};
+
+TEST(ZmxImport, GlassOverridesAreNameEqualsIndex) {
+    const OverrideCase cases[] = {
+        {"BK7=1.5168", true, "BK7", 1.5168},
+        {"L-TIM28_MOLD=1.68948", true, "L-TIM28_MOLD", 1.68948},
+        {"A=B=1.5", true, "A=B", 1.5},
+        {"BK7", false, "", 0},
+        {"=1.5", false, "", 0},
+        {"BK7=", false, "", 0},
+        {"BK7=abc", false, "", 0},
+        {"BK7=1.5x", false, "", 0},
+        {"BK7=0.9", false, "", 0},
+        {"BK7=nan", false, "", 0},
+        {"BK7=inf", false, "", 0},
+    };
+    for (const OverrideCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        GlassOverride glass;
+        std::string why;
+        EXPECT_EQ(ParseGlassOverride(c.text, glass, why), c.valid) << why;
+        if (c.valid) {
+            EXPECT_EQ(glass.name, c.name);
+            EXPECT_EQ(glass.index, c.index);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+}  // namespace
