@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "app/display_check.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 
@@ -40,7 +42,17 @@ int main(int argc, char** argv) {
         std::printf("Cannot open the lens file: %s.\n", argv[1]);
         return -1;
     }
+    viewer.lensPath = argv[1];
     if (!PrepareViewer()) return -1;
+
+    const std::string missing = MissingDisplay();
+    if (!missing.empty()) {
+        std::printf(
+            "kavoptic needs an X display for its window (%s); without one, run it under "
+            "xvfb-run: xvfb-run -a kavoptic %s\n",
+            missing.c_str(), argv[1]);
+        return 1;
+    }
 
     OpenViewerWindow(argc, argv);
     std::fflush(stdout);  // the banner is in the log before the first frame
