@@ -10,11 +10,13 @@
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "view/export_file.h"
+#include "view/svg_canvas.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
+    "Usage: kavoptic-report [--focus MM] [--fstop N] [--svg FILE] <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
@@ -24,6 +26,7 @@ const char* const kUsage =
     "              adds \"focusAccepted\" (false: the lens refused, the numbers stay)\n"
     "  --fstop N   then ask for f-number N, as the = and - keys do; adds \"fStopAccepted\"\n"
     "              (false: below the smallest f-number, or not reachable)\n"
+    "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -38,6 +41,7 @@ struct Options {
     bool fStop = false;
     float fNumber = 0.0f;
     bool help = false;
+    const char* svgPath = nullptr;
 };
 
 // The whole token as a finite float; no leading blanks, no trailing characters.
@@ -72,6 +76,9 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--help") {
             options.help = true;
             return true;
+        } else if (arg == "--svg") {
+            if (i + 1 >= argc) return UsageError("--svg needs a file name");
+            options.svgPath = argv[++i];
         } else if (arg == "--focus" || arg == "--fstop") {
             if (i + 1 >= argc) return UsageError(arg + " needs a number");
             const bool focus = arg == "--focus";
@@ -165,6 +172,17 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json report = Report(lens, scale);
     if (options.focus) report["focusAccepted"] = focusAccepted;
     if (options.fStop) report["fStopAccepted"] = fStopAccepted;
+
+    if (options.svgPath != nullptr) {
+        // The viewer's first frame after the same steps: the ray origin on the image plane.
+        ViewerState view = start;
+        view.scale = scale;
+        view.rayOrigin = Point(0.0f, 0.0f, lens.imageZ);
+        if (!WriteTextFile(options.svgPath, FrameSvg(lens, view.View()))) {
+            std::fprintf(stderr, "kavoptic-report: cannot write %s.\n", options.svgPath);
+            return kFailure;
+        }
+    }
 
     const std::string text = report.dump(2) + "\n";
     if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {

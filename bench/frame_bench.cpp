@@ -58,6 +58,22 @@ void BM_DisplayFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
+// Fixed frame counts for counting instructions under callgrind (scripts/frame_instructions.sh):
+// the difference of the two runs is 20 frames, without the first frame's start-up costs.
+BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_10Frames")->Iterations(10);
+BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_30Frames")->Iterations(30);
+
+// The same frame with the help overlay (h) over it: a panel and seventeen more lines of text.
+void BM_DisplayFrameWithHelp(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    viewer.showHelp = true;
+    for (auto _ : state) {
+        Display();
+        glFinish();
+    }
+    viewer.showHelp = false;
+}
+BENCHMARK(BM_DisplayFrameWithHelp)->Unit(benchmark::kMicrosecond);
 
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
