@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: kavoptic-report [--focus MM] [--fstop N] [--svg FILE] <lens file>\n"
+    "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
