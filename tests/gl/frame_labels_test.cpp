@@ -105,18 +105,20 @@ TEST_P(FrameLabels, NoTwoLabelsOverlapAndNoLineIsDrawnOverOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BundledLenses, FrameLabels, testing::ValuesIn(LabelCases()),
-                         [](const testing::TestParamInfo<LabelCase>& info) {
-                             std::string name =
-                                 info.param.lens.substr(0, info.param.lens.find('.'));
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name + "_zoom" + std::to_string(info.index % 4);
-                         });
+std::string LabelCaseName(const testing::TestParamInfo<LabelCase>& info) {
+    std::string name = info.param.lens.substr(0, info.param.lens.rfind('.'));
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    const char* const zooms[] = {"_StartZoom", "_Zoom1", "_Zoom2_5", "_Zoom6"};
+    return name + zooms[info.index % 4];
+}
 
-// The issue's own example: on the 85 mm at start-up "P'" and "P" are 21 pixels apart and read
-// "P'P"; the later label steps down one text line.
+INSTANTIATE_TEST_SUITE_P(BundledLenses, FrameLabels, testing::ValuesIn(LabelCases()),
+                         LabelCaseName);
+
+// On the 85 mm at start-up "P'" and "P" are 21 pixels apart and would read "P'P"; the later
+// label steps down one text line.
 TEST(FrameLabels, PrincipalPlaneLabelsOfTheBundledLensStandApart) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(BundledLensPath(), &failure)) << failure;
