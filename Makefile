@@ -1,6 +1,6 @@
-# Convenience front end over CMake. `make run` builds and opens the viewer, `make test` builds
-# and runs every test (normal, sanitizer and viewer-less builds, then the fuzzer); both install
-# missing packages first.
+# Convenience front end over CMake. `make run` builds and opens the viewer (only what it needs),
+# `make test` builds and runs every test (normal, sanitizer and viewer-less builds, then the
+# fuzzers); both install missing packages first.
 LENS ?= lenses/nikkor_85mm_f1.4_US4396256.lens
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
@@ -13,10 +13,13 @@ ZMX_FUZZ_SECONDS ?= 30
 # that connects during the reset (the next test's window) is refused with "failed to open display".
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: all deps test-deps build build-sanitize build-fuzz build-noviewer run test test-normal \
-    test-sanitize test-noviewer test-fuzz fuzz fuzz-zmx bench clean screenshot
+.PHONY: all viewer-deps viewer deps test-deps build build-sanitize build-fuzz build-noviewer run \
+    test test-normal test-sanitize test-noviewer test-fuzz fuzz fuzz-zmx bench clean screenshot
 
 all: build
+
+viewer-deps:
+	@scripts/install-deps.sh viewer
 
 deps:
 	@scripts/install-deps.sh build
@@ -33,7 +36,13 @@ build-sanitize: test-deps
 	    -DKAVOPTIC_BUILD_BENCHMARKS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
-run: build
+# The viewer alone: its packages, and only its target (the tests and benchmarks are configured only
+# when their libraries are installed).
+viewer: viewer-deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kavoptic
+
+run: viewer
 	./$(BUILD_DIR)/app/kavoptic $(LENS)
 
 # Every test of both builds runs against one virtual X display that this target starts; the

@@ -1,8 +1,8 @@
 #pragma once
 
-// The GLUT display callback: one whole frame (axes, ray fan, lens and marks, bars, axis labels,
-// the two status lines), then a buffer swap. The lens's cardinal points are recomputed after the
-// axes, before the fan that needs them.
+// The GLUT display callback: one whole frame as view/frame_drawing.h describes it (geometry,
+// then labels, bars and status lines, then overlays), drawn on the GL canvas, then a buffer
+// swap. A PNG asked for with p is written from the finished frame just before the swap.
 void Display();
 
 // The world projection: z grows to the left, y upward, scale/2 pixels per mm, shifted by the

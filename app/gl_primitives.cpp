@@ -10,14 +10,6 @@ bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
 }  // namespace
 
-void DrawSegment(float z0, float y0, float z1, float y1) {
-    if (!Finite(z0, y0) || !Finite(z1, y1)) return;
-    glBegin(GL_LINES);
-    glVertex2f(z0, y0);
-    glVertex2f(z1, y1);
-    glEnd();
-}
-
 void DrawDot(float z, float y, float size) {
     glPointSize(size);
     if (Finite(z, y)) {

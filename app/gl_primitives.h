@@ -4,9 +4,6 @@
 // in force. A primitive with a coordinate that is infinite or not a number is left out (or,
 // for text, placed nowhere), so that a degenerate lens never hands GL such a vertex.
 
-// One line segment, as its own GL_LINES pair.
-void DrawSegment(float z0, float y0, float z1, float y1);
-
 // One point of the given size; the point size goes back to 1 afterwards.
 void DrawDot(float z, float y, float size);
 

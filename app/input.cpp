@@ -8,6 +8,9 @@
 
 #include "app/analysis_panel.h"
 #include "app/viewer_state.h"
+#include "view/export_file.h"
+#include "view/svg_canvas.h"
+#include "view/view_framing.h"
 
 namespace {
 
@@ -18,9 +21,47 @@ void StepFStop(float delta) {
     if (lensSystem.SetFStop(lensSystem.fStop + delta)) lensSystem.ComputeExitPupil();
 }
 
+// f: the lens, the image plane with the ray origin and, when it fits, the object plane in view;
+// f again: the start-up view.
+void ToggleFraming() {
+    if (viewer.framed) {
+        viewer.scale = viewer.startScale;
+        viewer.panX = 0.0f;
+        viewer.panY = 0.0f;
+        viewer.framed = false;
+        return;
+    }
+    const ViewPlacement p =
+        FrameLens(lensSystem, viewer.rayOrigin, viewer.windowWidth, viewer.windowHeight);
+    viewer.scale = p.scale;
+    viewer.panX = p.panX;
+    viewer.panY = p.panY;
+    viewer.framed = true;
+}
+
+// s: the view as shown, as an SVG in the working directory.
+void SaveSvg() {
+    const FrameView view = viewer.View();
+    const std::string svg = FrameSvg(lensSystem, view);
+    std::string name;
+    if (WriteNumberedFile(ExportStem(viewer.lensPath), ".svg", svg, name)) {
+        viewer.notice = "saved ./" + name;
+    } else {
+        viewer.notice = "could not save an SVG: " + name;
+    }
+}
+
 }  // namespace
 
 void Keyboard(unsigned char key, int, int) {
+    if (viewer.showHelp) {  // the key only hides the help
+        viewer.showHelp = false;
+        glutPostRedisplay();
+        return;
+    }
+    // The notice of the last saved picture stays until the next change; saving again keeps the
+    // picture as shown, notice and all.
+    if (key != 'p' && key != 's') viewer.notice.clear();
     switch (key) {
         case kEscape:
             std::exit(0);
@@ -31,8 +72,8 @@ void Keyboard(unsigned char key, int, int) {
             viewer.showRays = !viewer.showRays;
             break;
         case 'm':
-            viewer.traceMode = viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens
-                                                                      : TraceMode::Precise;
+            viewer.traceMode =
+                viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens : TraceMode::Precise;
             break;
         case '=':
             StepFStop(kFStopStep);
@@ -49,6 +90,19 @@ void Keyboard(unsigned char key, int, int) {
         case ']':
             StepCircleOfConfusion(1);
             break;
+        case 'f':
+            ToggleFraming();
+            break;
+        case 'h':
+        case '?':
+            viewer.showHelp = true;
+            break;
+        case 'p':
+            viewer.pngRequested = true;  // written by the next frame, as drawn
+            break;
+        case 's':
+            SaveSvg();
+            break;
         default:
             break;
     }
@@ -56,13 +110,19 @@ void Keyboard(unsigned char key, int, int) {
 }
 
 void Mouse(int button, int state, int x, int y) {
+    viewer.lastMouseX = x;
+    viewer.lastMouseY = y;
+    if (viewer.showHelp && state == GLUT_DOWN) {  // the click only hides the help
+        viewer.showHelp = false;
+        glutPostRedisplay();
+        return;
+    }
+    viewer.notice.clear();
     // Only the three buttons have a held flag; wheel turns arrive as further buttons.
     if (button >= 0 && button < 3) {
         if (state == GLUT_DOWN) viewer.buttonHeld[button] = true;
         if (state == GLUT_UP) viewer.buttonHeld[button] = false;
     }
-    viewer.lastMouseX = x;
-    viewer.lastMouseY = y;
     glutPostRedisplay();
 }
 
@@ -70,6 +130,7 @@ void Motion(int x, int y) {
     const float inv = 1.0f / viewer.scale;  // the zoom in force before this event
     const int dx = viewer.lastMouseX - x;
     const int dy = viewer.lastMouseY - y;
+    viewer.notice.clear();
 
     if (viewer.buttonHeld[GLUT_LEFT_BUTTON]) {
         viewer.panX += 2.0f * static_cast<float>(dx) * inv;

@@ -4,10 +4,13 @@
 // (Reshape leaves that to GLUT); none draws.
 
 // Keys: Escape quits; r snaps the ray origin to the axis; d shows or hides the rays; m switches
-// the trace mode; = and - step the f-number by 0.1. Letters are case-sensitive.
+// the trace mode; = and - step the f-number by 0.1; f frames the lens and the image plane (again:
+// the start-up view); h and ? show the help, which the next key or click only hides; p and s
+// save the view as a PNG or an SVG. Letters are case-sensitive.
 void Keyboard(unsigned char key, int x, int y);
 
-// Records which of the left, middle and right buttons are held, and the pointer position.
+// Records which of the left, middle and right buttons are held, and the pointer position. A
+// press while the help is shown only hides it.
 void Mouse(int button, int state, int x, int y);
 
 // Drags: left pans, middle refocuses (horizontal) and moves the ray origin (vertical), right

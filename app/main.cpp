@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_check.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "zmx/lens_opening.h"
@@ -51,7 +52,17 @@ int main(int argc, char** argv) {
         if (!why.empty()) std::printf("%s\n", why.c_str());
         return -1;
     }
+    viewer.lensPath = argv[1];
     if (!PrepareViewer()) return -1;
+
+    const std::string missing = MissingDisplay();
+    if (!missing.empty()) {
+        std::printf(
+            "kavoptic needs an X display for its window (%s); without one, run it under "
+            "xvfb-run: xvfb-run -a kavoptic %s\n",
+            missing.c_str(), argv[1]);
+        return 1;
+    }
 
     OpenViewerWindow(argc, argv);
     std::fflush(stdout);  // the banner is in the log before the first frame

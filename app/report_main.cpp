@@ -14,6 +14,8 @@
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "zmx/lens_opening.h"
+#include "view/export_file.h"
+#include "view/svg_canvas.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ const char* const kUsage =
     "  --coc MM    the circle of confusion for --analysis's depth of field (default 0.03)\n"
     "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
     "              it nor the glass table has (repeatable)\n"
+    "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -53,6 +56,7 @@ struct Options {
     float originY = 0.0f;
     float cocMm = kDefaultCocMm;
     std::vector<GlassOverride> glasses;
+    const char* svgPath = nullptr;
 };
 
 // The whole token as a finite float; no leading blanks, no trailing characters.
@@ -97,6 +101,9 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(arg + " needs a " + (coc ? "positive " : "") + "number, not '" +
                                   argv[i] + "'");
             }
+        } else if (arg == "--svg") {
+            if (i + 1 >= argc) return UsageError("--svg needs a file name");
+            options.svgPath = argv[++i];
         } else if (arg == "--focus" || arg == "--fstop") {
             if (i + 1 >= argc) return UsageError(arg + " needs a number");
             const bool focus = arg == "--focus";
@@ -203,6 +210,17 @@ int main(int argc, char** argv) {
         AnalyzeImage(lens, Point(0.0f, options.originY, lens.imageZ), options.cocMm, scratch,
                      analysis);
         report["analysis"] = AnalysisJson(analysis);
+    }
+
+    if (options.svgPath != nullptr) {
+        // The viewer's first frame after the same steps: the ray origin on the image plane.
+        ViewerState view = start;
+        view.scale = scale;
+        view.rayOrigin = Point(0.0f, 0.0f, lens.imageZ);
+        if (!WriteTextFile(options.svgPath, FrameSvg(lens, view.View()))) {
+            std::fprintf(stderr, "kavoptic-report: cannot write %s.\n", options.svgPath);
+            return kFailure;
+        }
     }
 
     const std::string text = report.dump(2) + "\n";

@@ -12,6 +12,7 @@
 
 bool PrepareViewer() {
     viewer.scale = InitialScale(viewer.windowHeight, lensSystem.MaxAperture());
+    viewer.startScale = viewer.scale;
     const PreparationResult result = PrepareLens(lensSystem, viewer.focusDistance);
     if (result != PreparationResult::Ready) {
         std::fputs(PreparationMessage(result), stdout);

@@ -2,7 +2,3 @@
 
 ViewerState viewer;
 LensSystem lensSystem;
-
-const char* TraceModeLabel(TraceMode mode) {
-    return mode == TraceMode::Precise ? "precise" : "thick lens";
-}

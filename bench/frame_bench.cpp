@@ -72,6 +72,22 @@ void BM_DisplayFrame(benchmark::State& state) {
     MeasureFrames(state);
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
+// Fixed frame counts for counting instructions under callgrind (scripts/frame_instructions.sh):
+// the difference of the two runs is 20 frames, without the first frame's start-up costs.
+BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_10Frames")->Iterations(10);
+BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_30Frames")->Iterations(30);
+
+// The same frame with the help overlay (h) over it: a panel and seventeen more lines of text.
+void BM_DisplayFrameWithHelp(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    viewer.showHelp = true;
+    for (auto _ : state) {
+        Display();
+        glFinish();
+    }
+    viewer.showHelp = false;
+}
+BENCHMARK(BM_DisplayFrameWithHelp)->Unit(benchmark::kMicrosecond);
 
 // The same frame of the bundled lens with four of its surfaces aspheric: those traced by Newton's
 // method and drawn with four times the segments. The bundled lens is readied again afterwards.

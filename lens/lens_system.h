@@ -109,8 +109,10 @@ struct LensSystem {
 
     // --- Drawing ------------------------------------------------------------------------------
 
-    // Draws the lens cross-section, its marks and labels in world coordinates (z, y) with the
-    // current GL projection. inv is the reciprocal of the zoom. Draws nothing for segments < 1.
+    // Draws the lens cross-section and its marks in world coordinates (z, y) with the current
+    // GL projection, then the marks' labels, each 20 pixels below its mark (the frame itself
+    // lays its labels out: view/frame_drawing.h). inv is the reciprocal of the zoom. Draws
+    // nothing for segments < 1.
     void Draw(int segments, float inv);
 };
 

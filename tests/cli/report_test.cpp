@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -223,4 +225,33 @@ TEST(Report, HelpPrintsTheUsageAndSucceeds) {
     EXPECT_EQ(run.out.rfind("Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n", 0), 0u)
         << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// --svg writes the start-up view with the options applied; the JSON is printed as without it.
+TEST(ReportSvg, WritesTheViewAfterTheOptionsBesideTheUnchangedReport) {
+    const TempFile out("", "view.svg");
+    const std::string lens = BundledLensPath();
+    const ProcessResult plain = RunReport({"--fstop", "2.8", lens});
+    const ProcessResult run = RunReport({"--fstop", "2.8", "--svg", out.path(), lens});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, "");
+    std::ifstream in(out.path());
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(svg.find(">fstop 2.8 (aperture "), std::string::npos);  // the option applied
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+}
+
+TEST(ReportSvg, AFileThatCannotBeWrittenFailsWithStatus1AndAMissingNameIsAUsageError) {
+    const std::string lens = BundledLensPath();
+    const ProcessResult unwritable = RunReport({"--svg", "/nonexistent-dir/view.svg", lens});
+    EXPECT_EQ(unwritable.exitStatus, 1);
+    EXPECT_EQ(unwritable.out, "");
+    EXPECT_EQ(unwritable.err, "kavoptic-report: cannot write /nonexistent-dir/view.svg.\n");
+
+    const ProcessResult missing = RunReport({lens, "--svg"});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_EQ(missing.err.rfind("kavoptic-report: --svg needs a file name\n", 0), 0u)
+        << missing.err;
 }

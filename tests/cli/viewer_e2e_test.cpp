@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/png_file.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -174,7 +176,8 @@ std::string FindProgram(const std::string& name) {
 // still going when the object goes is killed.
 class ViewerProcess {
 public:
-    explicit ViewerProcess(const std::string& lensPath) {
+    // Runs in workDir, where the pictures it saves go.
+    ViewerProcess(const std::string& lensPath, const std::string& workDir) {
         char logTemplate[] = "/tmp/kavoptic-e2e-XXXXXX";
         const int logFd = mkstemp(logTemplate);
         if (logFd < 0) return;
@@ -185,6 +188,7 @@ public:
             if (devNull >= 0) dup2(devNull, STDIN_FILENO);
             dup2(logFd, STDOUT_FILENO);
             dup2(logFd, STDERR_FILENO);
+            if (chdir(workDir.c_str()) != 0) _exit(126);
             execl(KAVOPTIC_VIEWER_EXE, KAVOPTIC_VIEWER_EXE, lensPath.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
@@ -250,18 +254,29 @@ struct ExpectedView {
 
 class ViewerEndToEnd : public ::testing::Test {
 protected:
+    // The lens the viewer is opened on.
+    virtual std::string LensPath() const { return BundledLensPath(); }
+
+    void TearDown() override {
+        viewer_.reset();
+        if (!workDir_.empty()) std::filesystem::remove_all(workDir_);
+    }
+
     void SetUp() override {
+        char dirTemplate[] = "/tmp/kavoptic-e2e-dir-XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        workDir_ = dirTemplate;
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display; make test starts one";
         xdotool_ = FindProgram("xdotool");
         xwd_ = FindProgram("xwd");
         ASSERT_FALSE(xdotool_.empty()) << "xdotool is not installed (make test-deps)";
         ASSERT_FALSE(xwd_.empty()) << "xwd (x11-apps) is not installed (make test-deps)";
 
-        ASSERT_TRUE(expected_.lens.Load(BundledLensPath().c_str()));
+        ASSERT_TRUE(expected_.lens.Load(LensPath().c_str()));
         expected_.scale = InitialScale(kHeight, expected_.lens.MaxAperture());
         ASSERT_EQ(PrepareLens(expected_.lens, kFocusDistance), PreparationResult::Ready);
 
-        viewer_ = std::make_unique<ViewerProcess>(BundledLensPath());
+        viewer_ = std::make_unique<ViewerProcess>(LensPath(), workDir_);
         ASSERT_TRUE(viewer_->running());
         const ProcessResult found =
             RunProcess({xdotool_, "search", "--sync", "--name", "^kavoptic$"}, kPollSeconds);
@@ -346,6 +361,7 @@ protected:
     double OriginX() const { return expected_.PixelX(expected_.lens.imageZ); }
     double OriginY() const { return expected_.PixelY(0.0f); }
 
+    std::string workDir_;
     std::string xdotool_;
     std::string xwd_;
     ExpectedView expected_;
@@ -485,6 +501,96 @@ TEST_F(ViewerEndToEnd, AShowsTheAnalysisPanelAndHidesItAgain) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Help, and the pictures the viewer saves
+
+// The window's picture as a PNG file shows it.
+bool LoadPng(const std::string& path, Image& image) {
+    RgbImage png;
+    if (!ReadPng(path, png)) return false;
+    image.width = png.width;
+    image.height = png.height;
+    image.pixels.clear();
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            const uint32_t c = png.At(x, y);
+            image.pixels.push_back({static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xff),
+                                    static_cast<int>(c & 0xff)});
+        }
+    }
+    return true;
+}
+
+// Waits until the file exists and reads as a PNG (the viewer may still be writing it).
+bool WaitForPng(const std::string& path, Image& image) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (LoadPng(path, image)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool WaitForFile(const std::string& path) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (std::filesystem::exists(path)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it be written
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The share of pixels whose colour differs by more than 48 in some channel. The SVG's text is
+// set in a vector monospace font of the bitmap font's size and advance, whose glyphs differ from
+// the bitmap's in detail (about 1.6% of the window on the start-up view); lines, dots and
+// rectangles land on the same pixels.
+double DifferentShare(const Image& a, const Image& b) {
+    int different = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb p = a.At(x, y), q = b.At(x, y);
+            if (std::abs(p.r - q.r) > 48 || std::abs(p.g - q.g) > 48 || std::abs(p.b - q.b) > 48) {
+                ++different;
+            }
+        }
+    }
+    return static_cast<double>(different) / (kWidth * kHeight);
+}
+
+// Rasterises an SVG with rsvg-convert at its own size; false when it refuses the file.
+bool Rasterise(const std::string& svg, const std::string& png, std::string& error) {
+    const std::string rsvg = FindProgram("rsvg-convert");
+    if (rsvg.empty()) {
+        error = "rsvg-convert is not installed (make test-deps)";
+        return false;
+    }
+    const ProcessResult run = RunProcess({rsvg, "-o", png, svg}, kPollSeconds);
+    error = run.err;
+    return run.exitStatus == 0;
+}
+
+const char* const kBundledStem = "nikkor_85mm_f1.4_US4396256";
+
+TEST_F(ViewerEndToEnd, HShowsTheHelpAndTheNextKeyOnlyHidesIt) {
+    Key("h");
+    const Box middle{200, 100, 570, 380};
+    Image help;
+    ASSERT_TRUE(ShotWhen([&](const Image& s) { return s.Count(middle, kWhite) > 1000; }, help))
+        << "no help text appeared";
+    EXPECT_TRUE(help.SameIn(first_, kTopBar));
+
+    Key("d");  // hides the help, and does not hide the rays
+    Image after;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(first_, kDrawingArea); }, after))
+        << "the help stayed, or d also hid the rays";
+    EXPECT_GT(after.Count(kDrawingArea, kFan), 5000);
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 // A window made larger than the software GL driver can draw (it crashed from 32705 pixels
 // across) is sized back by the viewer, which goes on running and quits on Escape.
 TEST_F(ViewerEndToEnd, AWindowMadeTooLargeIsSizedBackAndTheViewerRunsOn) {
@@ -510,6 +616,121 @@ TEST_F(ViewerEndToEnd, AWindowMadeTooLargeIsSizedBackAndTheViewerRunsOn) {
     ASSERT_TRUE(viewer_->running()) << viewer_->Log();
 
     Xdo({"mousemove", "--window", window_, "385", "240"});
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+TEST_F(ViewerEndToEnd, PWritesThePictureOfTheWindowAsAPng) {
+    Key("p");
+    const std::string path = workDir_ + "/" + kBundledStem + "-1.png";
+    Image saved;
+    ASSERT_TRUE(WaitForPng(path, saved)) << "no PNG at " << path << "\n" << viewer_->Log();
+    ASSERT_EQ(saved.width, kWidth);
+    ASSERT_EQ(saved.height, kHeight);
+    EXPECT_TRUE(saved.SameIn(first_, Box{0, 0, kWidth, kHeight}))
+        << "the PNG is not the picture the window showed";
+
+    // The bottom status line says where it went; a second p never overwrites the first file.
+    Image told;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(first_, kBottomBar); }, told));
+    Key("p");
+    Image second;
+    EXPECT_TRUE(WaitForPng(workDir_ + "/" + kBundledStem + "-2.png", second));
+    Image firstAgain;
+    ASSERT_TRUE(LoadPng(path, firstAgain));
+    EXPECT_TRUE(firstAgain.SameIn(first_, Box{0, 0, kWidth, kHeight}));
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+TEST_F(ViewerEndToEnd, SWritesAnSvgThatRasterisesToNearlyTheSamePicture) {
+    Key("s");
+    const std::string svg = workDir_ + "/" + kBundledStem + "-1.svg";
+    ASSERT_TRUE(WaitForFile(svg)) << "no SVG at " << svg << "\n" << viewer_->Log();
+    const std::string png = workDir_ + "/svg.png";
+    std::string error;
+    ASSERT_TRUE(Rasterise(svg, png, error)) << error;
+    Image drawn;
+    ASSERT_TRUE(LoadPng(png, drawn));
+    ASSERT_EQ(drawn.width, kWidth);
+    ASSERT_EQ(drawn.height, kHeight);
+    EXPECT_LT(DifferentShare(drawn, first_), 0.025);
+    // The same things in the same places: the fan, the bars, the status lines.
+    EXPECT_NEAR(drawn.Count(kDrawingArea, kFan), first_.Count(kDrawingArea, kFan),
+                first_.Count(kDrawingArea, kFan) * 0.1);
+    EXPECT_GT(drawn.Count(kTopBar, kBarGrey), Area(kTopBar) * 7 / 10);
+    EXPECT_GE(CountNear(drawn, OriginX(), OriginY(), kYellow), 9);
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+#ifdef KAVOPTIC_REPORT_EXE
+TEST_F(ViewerEndToEnd, ReportSvgIsTheStartUpViewWithoutAWindow) {
+    const std::string svg = workDir_ + "/report.svg";
+    const ProcessResult run =
+        RunProcess({KAVOPTIC_REPORT_EXE, "--svg", svg, BundledLensPath()}, kPollSeconds);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("\"rearFocalZ\""), std::string::npos);  // the report still printed
+    const std::string png = workDir_ + "/report.png";
+    std::string error;
+    ASSERT_TRUE(Rasterise(svg, png, error)) << error;
+    Image drawn;
+    ASSERT_TRUE(LoadPng(png, drawn));
+    EXPECT_LT(DifferentShare(drawn, first_), 0.025);
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+#endif
+
+// The 600 mm: its image plane, 775 mm behind the front vertex, and the ray origin on it start
+// outside the window.
+class TelephotoEndToEnd : public ViewerEndToEnd {
+protected:
+    std::string LensPath() const override {
+        return SourcePath("lenses/nikkor_600mm_f5.6_US4113357.lens");
+    }
+};
+
+constexpr Rgb kMagenta{255, 0, 255};
+
+// A column of the drawing area with a long run of image-plane magenta, and a whole 3-pixel
+// yellow dot on it (the ray origin); -1 when there is none.
+int RayOriginColumn(const Image& shot) {
+    for (int x = 1; x + 1 < kWidth; ++x) {
+        int run = 0;
+        for (int y = kBar; y < kHeight - kBar; ++y) run += Near(shot.At(x, y), kMagenta) ? 1 : 0;
+        if (run < 40) continue;
+        for (int cx = x - 3; cx <= x + 3; ++cx) {
+            for (int y = kBar + 1; y + 1 < kHeight - kBar; ++y) {
+                int yellow = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (cx + dx >= 0 && cx + dx < kWidth) {
+                            yellow += Near(shot.At(cx + dx, y + dy), kYellow) ? 1 : 0;
+                        }
+                    }
+                }
+                if (yellow == 9) return x;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST_F(TelephotoEndToEnd, FBringsTheImagePlaneAndTheRayOriginIntoViewAndBack) {
+    ASSERT_GT(OriginX(), kWidth) << "the ray origin is already in the start-up view";
+    EXPECT_EQ(RayOriginColumn(first_), -1);
+
+    Key("f");
+    Image framed;
+    EXPECT_TRUE(ShotWhen([](const Image& s) { return RayOriginColumn(s) >= 0; }, framed))
+        << "no image plane with the ray origin on it came into view";
+    EXPECT_GT(framed.Count(kDrawingArea, kFan), 2000);
+
+    Key("f");
+    Image back;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(first_, kDrawingArea); }, back))
+        << "a second f did not bring back the start-up view";
+
     ExpectEscapeQuitsWithStatusZero();
 }
 

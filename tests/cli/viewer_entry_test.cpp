@@ -123,3 +123,31 @@ TEST(ViewerEntry, HundredThousandRowLensStartsTheViewer) {
     EXPECT_EQ(run.signal, SIGKILL);
     EXPECT_EQ(run.out, kBanner);
 }
+
+// Without an X display the viewer says so in one line, after the banner, and names xvfb-run;
+// GLUT is never reached (it would print "failed to open display" to standard error).
+TEST(ViewerEntry, WithoutAnXDisplaySaysWhatItNeedsAndEndsWithStatusOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* reason;
+    } cases[] = {{"Unset", {"-u", "DISPLAY"}, "(DISPLAY is not set)"},
+                 {"Empty", {"DISPLAY="}, "(DISPLAY is not set)"},
+                 {"NoServer", {"DISPLAY=:4711"}, "(cannot open the display ':4711')"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.push_back(kViewer);
+        argv.push_back(BundledLensPath());
+        const ProcessResult run = RunProcess(argv);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, "");
+        ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
+        const std::string message = run.out.substr(kBanner.size());
+        EXPECT_EQ(message, std::string("kavoptic needs an X display for its window ") + c.reason +
+                               "; without one, run it under xvfb-run: xvfb-run -a kavoptic " +
+                               BundledLensPath() + "\n");
+    }
+}

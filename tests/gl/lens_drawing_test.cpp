@@ -391,7 +391,7 @@ void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
 class MarkLabels : public testing::TestWithParam<ZoomCase> {};
 
 // Each label (F, F', P, P', ep, I, O) is drawn in its mark's colour, at its mark's x, 20 pixels
-// below the mark's lowest point.
+// below the mark's lowest point, or whole text lines lower where it steps clear of another.
 TEST_P(MarkLabels, TwentyPixelsBelowTheirMarks) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(BundledLensPath(), &failure)) << failure;
@@ -426,7 +426,11 @@ TEST_P(MarkLabels, TwentyPixelsBelowTheirMarks) {
             }
         }
         ASSERT_LT(lowest, 1e9f) << "no mark above the label at x " << label.x;
-        EXPECT_NEAR(lowest - label.y, 20.0f, 2e-3f) << "label at x " << label.x;
+        // A label that would overlap an earlier one steps down by whole 15-pixel text lines.
+        const float drop = lowest - label.y - 20.0f;
+        const float lines = std::round(drop / 15.0f);
+        EXPECT_GE(lines, 0.0f) << "label at x " << label.x;
+        EXPECT_NEAR(drop, 15.0f * lines, 2e-3f) << "label at x " << label.x;
         ++checked;
     }
     EXPECT_GE(checked, 4);  // most marks are in view in every case

@@ -1,0 +1,86 @@
+// Framing with f: the whole lens, the image plane and the ray origin come into the drawing area
+// between the bars, and the object plane too where that still allows a zoom of at least 1.
+#include "view/view_framing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+constexpr int kWidth = 770;
+constexpr int kHeight = 480;
+constexpr double kBar = 25.0;
+
+// Window pixels under a placement, x from the left, y from the bottom, as the viewer projects.
+struct Projection {
+    ViewPlacement p;
+    double X(double z) const { return kWidth / 2.0 - p.scale / 2.0 * (z + p.panX); }
+    double Y(double y) const { return kHeight / 2.0 + p.scale / 2.0 * (y + p.panY); }
+    bool Inside(double z, double y) const {
+        const double x = X(z), v = Y(y);
+        return x >= 0.0 && x <= kWidth && v >= kBar && v <= kHeight - kBar;
+    }
+};
+
+struct FramingCase {
+    const char* lens;
+    float focusDistance;
+    bool objectPlaneInView;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.lens << " at " << c.focusDistance; }
+
+class Framing : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, BringsTheLensImagePlaneAndRayOriginIntoView) {
+    const FramingCase& c = GetParam();
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(SourcePath(std::string("lenses/") + c.lens).c_str()));
+    ASSERT_EQ(PrepareLens(lens, c.focusDistance), PreparationResult::Ready);
+    const Point origin(0.0f, 3.0f, lens.imageZ);
+
+    const Projection view{FrameLens(lens, origin, kWidth, kHeight)};
+    EXPECT_GE(view.p.scale, 1.0f);
+
+    double halfMax = 0.0;
+    for (const LensElement& e : lens.elements) halfMax = std::max(halfMax, e.aperture / 2.0);
+    for (const LensElement& e : lens.elements) {
+        SCOPED_TRACE(e.vertexZ);
+        EXPECT_TRUE(view.Inside(e.vertexZ, e.aperture / 2.0));
+        EXPECT_TRUE(view.Inside(e.vertexZ, -e.aperture / 2.0));
+    }
+    EXPECT_TRUE(view.Inside(lens.imageZ, halfMax)) << "top of the image plane";
+    EXPECT_TRUE(view.Inside(lens.imageZ, -halfMax)) << "foot of the image plane";
+    EXPECT_TRUE(view.Inside(origin.z, origin.y)) << "ray origin";
+    // Room below the lowest mark for its label (20 pixels and a line of text).
+    EXPECT_GE(view.Y(-halfMax) - 20.0 - 3.0, kBar);
+    EXPECT_EQ(
+        view.Inside(lens.objectDistance, halfMax) && view.Inside(lens.objectDistance, -halfMax),
+        c.objectPlaneInView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lenses, Framing,
+    testing::Values(
+        // The image plane 775 mm behind the front vertex, far out of the start-up view.
+        FramingCase{"nikkor_600mm_f5.6_US4113357.lens", 2000.0f, false},
+        FramingCase{"heliar_254mm_f5.lens", 2000.0f, false},
+        FramingCase{"fisheye_16mm_f2.8_US4256373.lens", 2000.0f, false},
+        // A near object: lens, image and object plane fit at a zoom above 1.
+        FramingCase{"nikkor_85mm_f1.4_US4396256.lens", 400.0f, true}));
+
+TEST(Framing, ALensWithoutFiniteMarksStillGetsAZoomOfAtLeastOne) {
+    LensSystem lens;
+    const ViewPlacement p = FrameLens(lens, Point(0.0f, 0.0f, NAN), kWidth, kHeight);
+    EXPECT_GE(p.scale, 1.0f);
+    EXPECT_TRUE(std::isfinite(p.panX));
+    EXPECT_TRUE(std::isfinite(p.panY));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "view/view_framing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lens/surface_profile.h"
+
+namespace {
+
+constexpr float kBarHeight = 25.0f;
+
+// A box in world coordinates that grows to take in points.
+struct Bounds {
+    float zMin = std::numeric_limits<float>::infinity();
+    float zMax = -std::numeric_limits<float>::infinity();
+    float yMin = std::numeric_limits<float>::infinity();
+    float yMax = -std::numeric_limits<float>::infinity();
+
+    void Add(float z, float y) {
+        if (!std::isfinite(z) || !std::isfinite(y)) return;
+        zMin = std::min(zMin, z);
+        zMax = std::max(zMax, z);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    bool Empty() const { return zMin > zMax; }
+};
+
+// The placement that fits the box into the drawing area; scale may come out below 1.
+ViewPlacement Fit(const Bounds& b, int width, int height) {
+    const float areaWidth = static_cast<float>(width) - 2.0f * kFrameMargin;
+    const float areaHeight =
+        static_cast<float>(height) - 2.0f * (kBarHeight + kFrameMargin) - kFrameLabelRoom;
+    const float dz = b.zMax - b.zMin;
+    const float dy = b.yMax - b.yMin;
+    const float inf = std::numeric_limits<float>::infinity();
+    // Pixels per mm that fit each way; a box without extent fits any.
+    const float along = dz > 0.0f ? areaWidth / dz : inf;
+    const float across = dy > 0.0f ? areaHeight / dy : inf;
+    float pixelsPerMm = std::min(along, across);
+    if (!std::isfinite(pixelsPerMm) || pixelsPerMm <= 0.0f) pixelsPerMm = 0.5f;
+    ViewPlacement p;
+    p.scale = 2.0f * pixelsPerMm;
+    p.panX = -(b.zMin + b.zMax) / 2.0f;
+    // The box's centre half the label room above the window's centre.
+    p.panY = kFrameLabelRoom / p.scale - (b.yMin + b.yMax) / 2.0f;
+    return p;
+}
+
+}  // namespace
+
+ViewPlacement FrameLens(const LensSystem& lens, const Point& rayOrigin, int width, int height) {
+    const float halfMax = lens.MaxAperture() * 0.5f;
+    Bounds b;
+    for (const LensElement& e : lens.elements) {
+        if (e.isStop) {
+            const float blade = e.aperture * 0.5f + halfMax;
+            b.Add(e.vertexZ, blade);
+            b.Add(e.vertexZ, -blade);
+        } else {
+            const Point rim = ProfilePoint(e, e.aperture * 0.5f);
+            b.Add(e.vertexZ, 0.0f);
+            b.Add(rim.z, rim.y);
+            b.Add(rim.z, -rim.y);
+        }
+    }
+    const float pupilEnd = std::fabs(lens.exitPupil.y) + halfMax;
+    for (const float z : {lens.frontPrincipalZ, lens.rearPrincipalZ, lens.imageZ}) {
+        b.Add(z, halfMax);
+        b.Add(z, -halfMax);
+    }
+    b.Add(lens.exitPupil.z, pupilEnd);
+    b.Add(lens.exitPupil.z, -pupilEnd);
+    b.Add(rayOrigin.z, rayOrigin.y);
+    if (b.Empty()) return ViewPlacement{};
+
+    Bounds withObject = b;
+    withObject.Add(lens.objectDistance, halfMax);
+    withObject.Add(lens.objectDistance, -halfMax);
+    const ViewPlacement all = Fit(withObject, width, height);
+    if (all.scale >= 1.0f) return all;
+    ViewPlacement p = Fit(b, width, height);
+    if (p.scale < 1.0f) {
+        // The zoom never goes below 1: keep the centre.
+        const float yCentre = kFrameLabelRoom / p.scale - p.panY;
+        p.scale = 1.0f;
+        p.panY = kFrameLabelRoom / p.scale - yCentre;
+    }
+    return p;
+}
