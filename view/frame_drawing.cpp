@@ -61,7 +61,7 @@ void DrawStatusLines(const LensSystem& lens, const FrameView& view, Canvas& canv
 
 }  // namespace
 
-std::vector<PlacedText> AxisLabels(const FrameView& view) {
+std::array<PlacedText, 4> AxisLabels(const FrameView& view) {
     // Placed in a space of two units per pixel from the window's centre, y downward: "+z" and
     // "-z" 4 pixels above the optical axis near the left and right edges, "+y" and "-y" on the
     // vertical axis near the top and bottom.
@@ -77,12 +77,14 @@ std::vector<PlacedText> AxisLabels(const FrameView& view) {
 }
 
 void DrawMarkLabels(const LensSystem& lens, const FrameView& view, Canvas& canvas) {
-    const std::vector<MarkLabel> marks = MarkLabels(lens);
-    std::vector<PlacedText> placed;
-    for (const MarkLabel& m : marks) {
-        placed.push_back({m.text, WindowX(view, m.z), WindowY(view, m.y) - kMarkLabelDrop});
+    const std::array<MarkLabel, kMarkCount> marks = MarkLabels(lens);
+    std::array<PlacedText, kMarkCount> placed;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const MarkLabel& m = marks[i];
+        placed[i] = {m.text, WindowX(view, m.z), WindowY(view, m.y) - kMarkLabelDrop};
     }
-    LayOutLabels(placed, AxisLabels(view), view.width, view.height);
+    const std::array<PlacedText, 4> fixed = AxisLabels(view);
+    LayOutLabels(placed.data(), placed.size(), fixed.data(), fixed.size(), view.width, view.height);
     for (std::size_t i = 0; i < marks.size(); ++i) {
         canvas.SetColor(marks[i].r, marks[i].g, marks[i].b);
         canvas.Label(placed[i].x, placed[i].y, placed[i].text.c_str());

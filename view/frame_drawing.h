@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <array>
 
 #include "lens/lens_system.h"
 #include "view/canvas.h"
@@ -20,4 +20,4 @@ void DrawMarkLabels(const LensSystem& lens, const FrameView& view, Canvas& canva
 void DrawHelpOverlay(const FrameView& view, Canvas& canvas);
 
 // The axis labels "+z", "-z", "+y", "-y" at their places, window pixels from the bottom left.
-std::vector<PlacedText> AxisLabels(const FrameView& view);
+std::array<PlacedText, 4> AxisLabels(const FrameView& view);

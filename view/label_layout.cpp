@@ -30,11 +30,20 @@ TextBox SpacedBox(const PlacedText& text) {
 
 void LayOutLabels(std::vector<PlacedText>& labels, const std::vector<PlacedText>& fixed, int width,
                   int height) {
-    std::vector<TextBox> taken;
-    for (const PlacedText& f : fixed) {
+    LayOutLabels(labels.data(), labels.size(), fixed.data(), fixed.size(), width, height);
+}
+
+void LayOutLabels(PlacedText* labels, std::size_t labelCount, const PlacedText* fixed,
+                  std::size_t fixedCount, int width, int height) {
+    // The boxes placed so far; cleared for each layout, it keeps its storage from frame to frame.
+    static std::vector<TextBox> taken;
+    taken.clear();
+    for (std::size_t i = 0; i < fixedCount; ++i) {
+        const PlacedText& f = fixed[i];
         if (InWindow(f.x, f.y, width, height)) taken.push_back(SpacedBox(f));
     }
-    for (PlacedText& label : labels) {
+    for (std::size_t i = 0; i < labelCount; ++i) {
+        PlacedText& label = labels[i];
         if (!InWindow(label.x, label.y, width, height)) continue;
         // A box one text line high is passed in at most two steps, so the loop always ends with
         // the label clear of every box.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,6 @@ bool InWindow(float x, float y, int width, int height);
 // one stepped out of the window stays there.
 void LayOutLabels(std::vector<PlacedText>& labels, const std::vector<PlacedText>& fixed, int width,
                   int height);
+// The same over arrays, as a frame calls it: after the first call it allocates nothing.
+void LayOutLabels(PlacedText* labels, std::size_t labelCount, const PlacedText* fixed,
+                  std::size_t fixedCount, int width, int height);

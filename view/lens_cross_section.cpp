@@ -84,10 +84,10 @@ void DrawLensLines(LensSystem& lens, Canvas& canvas, int segments) {
     canvas.Segment(lens.objectDistance, halfMax, lens.objectDistance, -halfMax);
 }
 
-std::vector<MarkLabel> MarkLabels(const LensSystem& lens) {
+std::array<MarkLabel, kMarkCount> MarkLabels(const LensSystem& lens) {
     const float halfMax = lens.MaxAperture() * 0.5f;
     const float r = lens.exitPupil.y;
-    return {
+    return {{
         {"F", 1.0f, 1.0f, 0.0f, lens.frontFocalZ, 0.0f},
         {"F'", 1.0f, 1.0f, 0.0f, lens.rearFocalZ, 0.0f},
         {"P", 1.0f, 0.0f, 0.0f, lens.frontPrincipalZ, -halfMax},
@@ -95,5 +95,5 @@ std::vector<MarkLabel> MarkLabels(const LensSystem& lens) {
         {"ep", 0.0f, 1.0f, 0.0f, lens.exitPupil.z, -r - halfMax},
         {"I", 1.0f, 0.0f, 1.0f, lens.imageZ, -halfMax},
         {"O", 1.0f, 0.0f, 1.0f, lens.objectDistance, -halfMax},
-    };
+    }};
 }

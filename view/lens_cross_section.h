@@ -1,6 +1,7 @@
 #pragma once
 
-#include <vector>
+#include <array>
+#include <cstddef>
 
 #include "lens/lens_system.h"
 #include "view/canvas.h"
@@ -24,8 +25,9 @@ struct MarkLabel {
     float z, y;
 };
 
-// The labels F, F', P, P', ep, I and O, in that order.
-std::vector<MarkLabel> MarkLabels(const LensSystem& lens);
+// The labels F, F', P, P', ep, I and O, in that order (a fixed array: frames allocate nothing).
+constexpr std::size_t kMarkCount = 7;
+std::array<MarkLabel, kMarkCount> MarkLabels(const LensSystem& lens);
 
 // How far below its point a mark's label sits, in pixels.
 constexpr float kMarkLabelDrop = 20.0f;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_asphere.h"
+
 namespace reference {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -53,6 +55,12 @@ struct Surface {
     bool isStop = false;
     double indexInFront = 1.0;  // object side
     double indexBehind = 1.0;   // image side
+    // An even asphere from the file's "# asphere:" lines: conic constant, r² term, and the
+    // coefficients of r⁴, r⁶, ... (sag along the light).
+    bool aspheric = false;
+    double conic = 0.0;
+    double a2 = 0.0;
+    std::vector<double> even = {};
 };
 
 inline std::vector<Surface> Layout(const std::vector<Row>& rows) {
@@ -61,15 +69,57 @@ inline std::vector<Surface> Layout(const std::vector<Row>& rows) {
     double medium = 1.0;
     for (const Row& r : rows) {
         const double behind = r.IsStop() ? medium : r.index;
-        surfaces.push_back({r.radius, z, r.aperture, r.IsStop(), medium, behind});
+        Surface surface;
+        surface.radius = r.radius;
+        surface.vertexZ = z;
+        surface.aperture = r.aperture;
+        surface.isStop = r.IsStop();
+        surface.indexInFront = medium;
+        surface.indexBehind = behind;
+        surfaces.push_back(surface);
         medium = behind;
         z -= r.thickness;
     }
     return surfaces;
 }
 
+// Gives the surfaces the aspheric terms of the file's comment lines "# asphere: ROW k A4 A6 ..."
+// and "# asphere A2: ROW A2" (rows counted from 1 at the front); a line whose first word after
+// the colon is no number is an ordinary comment.
+inline void ReadAsphereLines(const std::string& path, std::vector<Surface>& surfaces) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string hash, keyword;
+        if (!(fields >> hash >> keyword) || hash != "#") continue;
+        bool secondForm = false;
+        if (keyword == "asphere") {
+            std::string a2;
+            if (!(fields >> a2) || a2 != "A2:") continue;
+            secondForm = true;
+        } else if (keyword != "asphere:") {
+            continue;
+        }
+        std::size_t row = 0;
+        if (!(fields >> row) || row < 1 || row > surfaces.size()) continue;
+        Surface& s = surfaces[row - 1];
+        s.aspheric = true;
+        if (secondForm) {
+            fields >> s.a2;
+            continue;
+        }
+        fields >> s.conic;
+        for (double term; fields >> term;) s.even.push_back(term);
+    }
+}
+
 // The surfaces of a lens file, object side first.
-inline std::vector<Surface> ReadLayout(const std::string& path) { return Layout(ReadRows(path)); }
+inline std::vector<Surface> ReadLayout(const std::string& path) {
+    std::vector<Surface> surfaces = Layout(ReadRows(path));
+    ReadAsphereLines(path, surfaces);
+    return surfaces;
+}
 
 // A ray in the y-z plane; (dy, dz) is a unit vector.
 struct MeridionalRay {
@@ -276,7 +326,10 @@ inline PupilImage ParaxialExitPupil(const std::vector<Surface>& surfaces) {
 // from index n1 into n2 by the vector form of Snell's law. Unlike CrossSurface it does not
 // depend on how far away the ray starts, and applies no aperture. False when the ray misses or
 // is totally reflected.
+inline bool RefractAtAsphere(const Surface& s, double n1, double n2, MeridionalRay& ray);
+
 inline bool RefractAt(const Surface& s, double n1, double n2, MeridionalRay& ray) {
+    if (s.aspheric) return RefractAtAsphere(s, n1, n2, ray);
     // To the vertex plane, then along the ray to the sphere c(x² + w²) + 2w = 0 (w = z - vertexZ),
     // taking the root nearest the vertex plane in a form that stays exact for flat surfaces.
     const double toPlane = (s.vertexZ - ray.z) / ray.dz;
@@ -308,6 +361,30 @@ inline bool RefractAt(const Surface& s, double n1, double n2, MeridionalRay& ray
     const double a = std::sqrt(k) - mu * cosI;
     ray.dy = mu * ray.dy + a * ny;
     ray.dz = mu * ray.dz + a * nz;
+    return true;
+}
+
+// An aspheric surface crossed by the long-double solver of reference_asphere.h: the line is
+// scanned from one aperture in front of the vertex plane to one aperture behind it.
+inline bool RefractAtAsphere(const Surface& s, double n1, double n2, MeridionalRay& ray) {
+    Asphere a;
+    a.radius = IsFlat(s.radius) ? 0 : s.radius;
+    a.vertexZ = s.vertexZ;
+    a.conic = s.conic;
+    a.a2 = s.a2;
+    for (double term : s.even) a.even.push_back(term);
+    a.aperture = s.aperture;
+    const V3 origin{0, ray.y, ray.z};
+    const V3 d{0, ray.dy, ray.dz};
+    const long double reach = std::max(s.aperture, 1.0);
+    const long double t0 = (s.vertexZ + std::copysign(reach, -ray.dz) - ray.z) / ray.dz;
+    const long double t1 = (s.vertexZ - std::copysign(reach, -ray.dz) - ray.z) / ray.dz;
+    const Crossing hit = FirstCrossing(a, origin, d, std::max(t0, 0.0L), t1);
+    if (!hit.found) return false;
+    V3 out{0, 0, 0};
+    if (!Snell(Unit(d), Normal(a, hit.point), n1, n2, out)) return false;
+    ray = {static_cast<double>(hit.point.y), static_cast<double>(hit.point.z),
+           static_cast<double>(out.y), static_cast<double>(out.z)};
     return true;
 }
 
