@@ -4,8 +4,10 @@
 // film plane and the RMS blur are computed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "analysis/image_analysis.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/reference_optics.h"
@@ -113,4 +115,72 @@ TEST(AsphereFocus, BundledAsphericLensAgreesWithItsParaxialFocalLength) {
     ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
     EXPECT_NEAR(lens.minFStop, 2.1, 0.01);
     EXPECT_NEAR(lens.ApertureStop()->aperture, stopDiameter, 0.01 * stopDiameter);
+}
+
+// The RMS spread about their mean of the fan's passing rays on the plane shift mm beyond the
+// film (toward +z), from each ray's film height and slope; in micrometres.
+double FanRmsUm(const ImageAnalysis& a, double shift) {
+    double sum = 0.0, sumSquares = 0.0;
+    int n = 0;
+    for (const AnalysisRay& ray : a.fan) {
+        if (!ray.passed) continue;
+        const double h = ray.filmHeight + shift * ray.slope;
+        sum += h;
+        sumSquares += h * h;
+        ++n;
+    }
+    const double mean = sum / n;
+    return 1000.0 * std::sqrt(std::max(0.0, sumSquares / n - mean * mean));
+}
+
+// The same two lenses through the image analysis, as the panel shows them, focused on a point
+// 100 m away (as far as the viewer focuses). On the film as focused the hyperboloid's fan lands
+// within a micrometre or two of one point (the film found with real rays at a small height, and
+// the object not quite at infinity), and at its best focus, which the analysis finds, within a
+// micrometre (0.65 um: what is left is the aberration of the finite conjugate; the parallel
+// beam above comes to a point); the sphere's fan spreads over a millimetre and more.
+TEST(AsphereFocus, AnalysisShowsTheHyperboloidSharpAndTheSphereBlurred) {
+    struct Case {
+        const char* file;
+        double onFilmBelow, onFilmAbove;  // RMS blur on the film, um
+        double bestBelow, bestAbove;      // RMS blur at the best focus, um
+    };
+    const Case cases[] = {
+        {"hyperbolic_plano_convex.lens", 2.0, 0.0, 1.0, 0.0},
+        {"spherical_plano_convex.lens", 3000.0, 500.0, 1000.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LensSystem lens;
+        ASSERT_TRUE(lens.Load(FixturePath(c.file).c_str()));
+        ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+        ASSERT_TRUE(lens.Focus(100000.0f));
+        ImageAnalysis analysis;
+        AnalysisScratch scratch;
+        AnalyzeImage(lens, Point(0.0f, 0.0f, lens.imageZ), kDefaultCocMm, scratch, analysis);
+        ASSERT_TRUE(analysis.valid);
+        EXPECT_EQ(analysis.raysPassed, kAnalysisRays);
+
+        EXPECT_NEAR(analysis.rmsBlurUm, FanRmsUm(analysis, 0.0), 1e-3 * analysis.rmsBlurUm + 1e-3);
+        EXPECT_LT(analysis.rmsBlurUm, c.onFilmBelow);
+        EXPECT_GT(analysis.rmsBlurUm, c.onFilmAbove);
+
+        // The least-RMS plane from the heights and slopes, h + s·d: d = -cov(h, s) / var(s).
+        double mh = 0, ms = 0;
+        for (const AnalysisRay& ray : analysis.fan) mh += ray.filmHeight, ms += ray.slope;
+        mh /= kAnalysisRays;
+        ms /= kAnalysisRays;
+        double cov = 0, var = 0;
+        for (const AnalysisRay& ray : analysis.fan) {
+            cov += (ray.filmHeight - mh) * (ray.slope - ms);
+            var += (ray.slope - ms) * (ray.slope - ms);
+        }
+        const double best = -cov / var;
+        EXPECT_NEAR(analysis.bestFocusShiftMm, best, 1e-3 + 1e-3 * std::fabs(best));
+        const double bestRms = FanRmsUm(analysis, best);
+        EXPECT_LT(bestRms, c.bestBelow);
+        EXPECT_GT(bestRms, c.bestAbove);
+        RecordProperty(c.file, std::to_string(analysis.rmsBlurUm) + " um on the film, " +
+                                   std::to_string(bestRms) + " um at the best focus");
+    }
 }
