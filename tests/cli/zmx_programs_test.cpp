@@ -137,6 +137,7 @@ TEST(ZmxPrograms, ReportSaysWhyAZmxCannotBeOpenedAndTakesTheMissingGlass) {
               0u);
 }
 
+#ifdef KAVOPTIC_VIEWER_EXE  // built with the viewer
 TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
     const std::string mirror = ZmxFixturePath("catadioptric_US5331467.zmx");
     const ProcessResult run = RunProgram(KAVOPTIC_VIEWER_EXE, {mirror});
@@ -167,5 +168,6 @@ TEST(ZmxPrograms, ViewerOpensAZmxWithTheGlassItIsGiven) {
     EXPECT_EQ(run.signal, SIGKILL) << run.out;
     EXPECT_EQ(run.out.find("Cannot open"), std::string::npos) << run.out;
 }
+#endif
 
 }  // namespace
