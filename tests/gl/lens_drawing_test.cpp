@@ -13,30 +13,11 @@
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/unit_view.h"
 #include "tests/support/lens_builders.h"
 #include "tests/support/test_paths.h"
 
 namespace {
-
-// World coordinates of a window vertex under the viewer's projection.
-struct WorldPoint {
-    double z;
-    double y;
-};
-
-WorldPoint ToWorld(const CapturedVertex& v) {
-    const double half = viewer.scale / 2.0;
-    return {(viewer.windowWidth / 2.0 - v.x) / half - viewer.panX,
-            (v.y - viewer.windowHeight / 2.0) / half - viewer.panY};
-}
-
-// A fresh viewer at one pixel per millimetre, centred on the lens's front vertex.
-void UseUnitView() {
-    viewer = ViewerState{};
-    Reshape(viewer.windowWidth, viewer.windowHeight);
-    viewer.scale = 2.0f;
-    SetViewProjection();
-}
 
 // The profile's z at height y, the sphere's formula in double.
 double Sag(const LensElement& e, double y) {

@@ -13,17 +13,10 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/unit_view.h"
 #include "tests/support/test_paths.h"
 
 namespace {
-
-// One pixel per millimetre, the window centred on z = 0, y = 0.
-void UseUnitView() {
-    viewer = ViewerState{};
-    Reshape(viewer.windowWidth, viewer.windowHeight);
-    viewer.scale = 2.0f;
-    SetViewProjection();
-}
 
 float Z(const CapturedVertex& v) { return 385.0f - v.x; }
 float Y(const CapturedVertex& v) { return v.y - 240.0f; }
