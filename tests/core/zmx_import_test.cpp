@@ -149,7 +149,7 @@ TEST(ZmxImport, TheR2TermOfAnEvenAsphereBendsTheRadius) {
     ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
     EXPECT_DOUBLE_EQ(lens.rows[0].radius, 50.0);
     // The record keeps CURV's own sphere and the term, for a model that holds the asphere.
-    EXPECT_DOUBLE_EQ(lens.rows[0].baseRadius, 100.0);
+    EXPECT_DOUBLE_EQ(lens.rows[0].radius, 100.0);
     EXPECT_DOUBLE_EQ(lens.rows[0].asphericTerms.at(1), 0.005);
 }
 
