@@ -456,7 +456,7 @@ private:
         asphereNotes_.push_back(
             Printf("row %zu: ", row) + name + ", " +
             (evenAsphere ? "an even asphere (" : "a conic (") + terms +
-            (scale_ == 1.0 ? "" : " in " + Clean(file_.unit)) +
+            (scale_ == 1.0 ? "" : "; coefficients in " + Clean(file_.unit) + ", scaled to mm") +
             "), kept exactly in its asphere line" +
             (inMillimetres.count(1) != 0 ? "s (the r^2 term in \"# asphere A2:\")" : ""));
         return true;
