@@ -453,6 +453,15 @@ private:
             row = k + 1;
         }
         if (row == 0) return true;  // a flat stop between equal media: it refracts nothing
+        if (RowAsphere(rows_[row - 1]).IsSphere()) {
+            // Coefficients this small in mm do not change a single-precision sag.
+            for (LensRow& r : rows_) {
+                if (r.surface == s.number) r.aspheric = false;
+            }
+            notes_.push_back(name + ": its aspheric terms (" + terms +
+                             ") round to 0 in a lens file's single precision: a sphere");
+            return true;
+        }
         asphereNotes_.push_back(
             Printf("row %zu: ", row) + name + ", " +
             (evenAsphere ? "an even asphere (" : "a conic (") + terms +

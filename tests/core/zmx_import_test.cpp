@@ -166,6 +166,26 @@ TEST(ZmxImport, TheR2TermOfAnEvenAsphereIsKeptAndBendsTheParaxialRays) {
     EXPECT_NEAR(zmx_fixtures::HeaderNumber(text, "focal length"), 1 / power, 1e-4);
 }
 
+TEST(ZmxImport, AsphereTermsThatRoundToZeroInMillimetresLeaveASphere) {
+    // In metres, a coefficient of r^16 of 1e-10 is one of 1e-55 per mm^15: 0 as a float.
+    const std::string zmx =
+        "UNIT METER\nSURF 0\n  DISZ INFINITY\nSURF 1\n  TYPE EVENASPH\n  CURV 20\n"
+        "  PARM 8 1e-10\n  DISZ 0.005\n  GLAS M 1 0 1.5 60\n  DIAM 0.01\nSURF 2\n  STOP\n"
+        "  CURV -20\n  DISZ 0.05\n  DIAM 0.01\nSURF 3\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    ConvertedLens lens;
+    ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
+    EXPECT_FALSE(lens.rows[0].aspheric);
+    const std::string text = LensText(lens);
+    EXPECT_EQ(text.find("# asphere"), std::string::npos) << text;
+    EXPECT_NE(text.find("# approximation: surface 1: its aspheric terms (r^16 1e-10) round to 0 "
+                        "in a lens file's single precision: a sphere\n"),
+              std::string::npos)
+        << text;
+}
+
 struct Refusal {
     const char* fixture;
     const char* why;  // the whole message
@@ -195,6 +215,7 @@ const Refusal kRefusals[] = {
     {"refused_huge_number.zmx", "line 11: CURV value '1e400' is not a finite number"},
     {"refused_malformed_number.zmx", "line 12: DISZ value '5.0.1' is not a finite number"},
     {"refused_radius_out_of_range.zmx", "surface 1: CURV 1e+300 is out of range"},
+    {"refused_asphere_term_out_of_range.zmx", "surface 2: PARM 2 1e+39 is out of range"},
     {"refused_stop_rounds_to_zero.zmx", "row 3 (surface 3): the stop's diameter rounds to 0"},
     {"refused_object_height_at_infinity.zmx",
      "the clear apertures cannot be sized: FTYP gives object heights and the object is at "
