@@ -177,3 +177,48 @@ TEST(ZmxRealFiles, TheMirrorLensIsRefusedAtItsFirstMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where rays parallel to the axis at these heights cross it behind the lens, through the
+// program's exact trace: the spread is the longitudinal spherical aberration.
+double AxialCrossingSpread(LensSystem& lens, const std::vector<float>& heights) {
+    lens.Reverse();  // the list then runs from the object side
+    double nearest = 1e30, farthest = -1e30;
+    for (const float h : heights) {
+        Ray out;
+        RayPath path;
+        EXPECT_TRUE(lens.Trace(Ray(Point(0, h, 10.0f), Vector(0, 0, -1)), out, path)) << h;
+        const double z = out.origin.z - out.origin.y / out.direction.y * out.direction.z;
+        nearest = std::min(nearest, z);
+        farthest = std::max(farthest, z);
+    }
+    lens.Reverse();
+    return farthest - nearest;
+}
+
+TEST(ZmxRealFiles, TheCondenserWithItsAsphereKeptIsCorrectedForSphericalAberration) {
+    // A maker's aspheric condenser is made to focus a parallel beam without spherical
+    // aberration. Its file's terms, taken with their signs (the sag along the light), do: the
+    // rays from 0.5 to 14 mm cross the axis within a tenth of a millimetre. The same r^4 term
+    // with the opposite sign, or the conic alone, leaves far more.
+    const auto conversion = Convert("aspheric_condenser_utf16.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const TempFile file(conversion.text);
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(file.c_str()));
+    const std::vector<float> heights = {0.5f, 3, 6, 9, 12, 14};
+    EXPECT_LT(AxialCrossingSpread(lens, heights), 0.1);
+
+    LensElement* asphere = nullptr;
+    for (LensElement& e : lens.elements) {
+        if (!e.asphere.IsSphere()) asphere = &e;
+    }
+    ASSERT_NE(asphere, nullptr);
+    asphere->asphere.terms[1] = -asphere->asphere.terms[1];
+    EXPECT_GT(AxialCrossingSpread(lens, heights), 1.0);
+    asphere->asphere.terms[1] = 0;
+    EXPECT_GT(AxialCrossingSpread(lens, heights), 0.5);
+}
+
+}  // namespace
