@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "lens/asphere.h"
+
 // One row of a lens description file (lengths in mm), object side first, with what a
 // conversion knows about where it came from.
 struct LensRow {
@@ -14,22 +16,27 @@ struct LensRow {
     bool isStop = false;
     bool padding = false;  // a flat air row added so that the loader has five rows
     int surface = -1;      // the .zmx surface it came from; -1 for added rows
-    // The surface's aspheric description as the file gives it, in mm, kept for a lens model
-    // that holds aspheres: the radius of CURV's own sphere (radius above may have an r^2 term
-    // folded in), the conic constant, and the coefficients of r^(2i) by i.
+    // An aspheric surface (the lens file's asphere lines), in mm: radius above is its base
+    // radius, conic its conic constant, asphericTerms the coefficients of r^(2i) by i (1 the r^2
+    // term, 2 r^4, ... 8 r^16), the sag measured along the light as the lens file measures it.
     bool aspheric = false;
-    double baseRadius = 0.0;
     double conic = 0.0;
     std::map<int, double> asphericTerms;
 };
+
+// The row's asphere as the lens file holds it (single precision); a sphere for a row that is
+// not aspheric.
+Asphere RowAsphere(const LensRow& row);
 
 // The radius a lens file gives a plane.
 constexpr double kFlatRadius = 1e8;
 
 // The rows of a lens description file, read by the loader's rules (whitespace-separated tokens,
 // four a row, a lone "#" where a row begins commenting out its line, numbers as atof reads
-// them). False when the file cannot be read or a row is four zeros.
-bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows);
+// them), each aspheric row with its asphere lines' values. False when the file cannot be read,
+// a row is four zeros or an asphere line is malformed (its reason then in asphereError).
+bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows,
+                  std::string* asphereError = nullptr);
 
 // The shortest decimal form that reads back as the same single-precision value, as the loader
 // stores it (12.5, 1e+08, 0.000123).

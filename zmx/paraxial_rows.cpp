@@ -3,6 +3,17 @@
 #include <cmath>
 #include <limits>
 
+double ParaxialCurvature(const LensRow& row) {
+    if (row.isStop) return 0.0;
+    double curvature = row.radius == 0.0 ? 0.0 : 1.0 / row.radius;
+    if (row.aspheric) {
+        if (const auto r2 = row.asphericTerms.find(1); r2 != row.asphericTerms.end()) {
+            curvature += 2.0 * r2->second;
+        }
+    }
+    return curvature;
+}
+
 ParaxialRay TraceParaxial(const std::vector<LensRow>& rows, double y, double u) {
     ParaxialRay ray;
     double n = 1.0;
@@ -10,8 +21,7 @@ ParaxialRay TraceParaxial(const std::vector<LensRow>& rows, double y, double u) 
     for (const LensRow& row : rows) {
         ray.heights.push_back(y);
         if (!row.isStop) {
-            const double curvature = row.radius == 0.0 ? 0.0 : 1.0 / row.radius;
-            nu -= y * (row.index - n) * curvature;
+            nu -= y * (row.index - n) * ParaxialCurvature(row);
             n = row.index;
         }
         y += nu / n * row.thickness;
@@ -46,4 +56,14 @@ double Sag(double radius, double h) {
     const double root = 1.0 - c * c * h * h;
     if (root < 0.0) return std::numeric_limits<double>::infinity();
     return c * h * h / (1.0 + std::sqrt(root));
+}
+
+double RowSag(const LensRow& row, double h) {
+    if (row.isStop) return 0.0;
+    if (!row.aspheric) return row.radius == kFlatRadius ? 0.0 : Sag(row.radius, h);
+    double sag = 0.0;
+    if (!AsphereSag(row.radius == 0.0 ? 0.0 : 1.0 / row.radius, RowAsphere(row), h * h, sag)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return sag;
 }

@@ -14,8 +14,13 @@ struct ParaxialRay {
     double exitIndex = 1.0;       // the medium behind the last row
 };
 
+// The curvature a paraxial ray sees at the row's vertex: 1 / radius, and for an asphere twice
+// its r^2 term besides (its conic and higher terms bend only rays off the axis).
+double ParaxialCurvature(const LensRow& row);
+
 // Traces a ray that meets the first row at height y with slope u (in air in front of the lens):
-// n'u' = nu - y (n' - n) / R at each surface (a stop refracts nothing), y += u' t between rows.
+// n'u' = nu - y (n' - n) c at each surface (c its ParaxialCurvature; a stop refracts nothing),
+// y += u' t between rows.
 ParaxialRay TraceParaxial(const std::vector<LensRow>& rows, double y, double u);
 
 // Effective focal length -1 / (n'u') of a ray entering parallel at unit height; infinite for an
@@ -31,3 +36,7 @@ std::size_t StopRow(const std::vector<LensRow>& rows);
 // The sag toward the film (-z) of a sphere of that radius at height h: positive when the rim
 // lies behind the vertex. Infinite when h is beyond the sphere.
 double Sag(double radius, double h);
+
+// The sag toward the film of the row's surface at height h, its asphere included; infinite
+// beyond the conic's domain. 0 for a stop and a flat spherical row.
+double RowSag(const LensRow& row, double h);

@@ -56,9 +56,21 @@ bool ZmxText(const std::vector<LensRow>& rows, const std::string& name, const Gl
         const LensRow& r = rows[i];
         out += "SURF " + std::to_string(i + 1) + "\n";
         if (r.isStop) out += "  STOP\n";
-        out += "  TYPE STANDARD\n";
+        const bool aspheric = !r.isStop && r.aspheric;
+        out += aspheric ? "  TYPE EVENASPH\n" : "  TYPE STANDARD\n";
         const bool flat = r.isStop || r.radius == kFlatRadius || r.radius == 0.0;
         out += "  CURV " + (flat ? std::string("0.0") : Exact(1.0 / r.radius)) + "\n";
+        if (aspheric) {
+            // PARM i is the coefficient of r^(2i); the sag runs along the light in both files.
+            for (int i = 1; i <= Asphere::kTermCount; ++i) {
+                const auto term = r.asphericTerms.find(i);
+                out +=
+                    "  PARM " + std::to_string(i) + " " +
+                    (term == r.asphericTerms.end() ? std::string("0") : FloatText(term->second)) +
+                    "\n";
+            }
+            out += "  CONI " + FloatText(r.conic) + "\n";
+        }
         out += "  DISZ " + FloatText(r.thickness) + "\n";
         const double behind = r.isStop ? medium : r.index;
         if (behind != 1.0) out += GlassLine(behind, table);
@@ -72,8 +84,10 @@ bool ZmxText(const std::vector<LensRow>& rows, const std::string& name, const Gl
 
 bool ExportLensFile(const std::string& path, std::string& zmx, std::string& why) {
     std::vector<LensRow> rows;
-    if (!ReadLensRows(path, rows)) {
-        why = "cannot read the lens file (or a row is four zeros)";
+    std::string asphereError;
+    if (!ReadLensRows(path, rows, &asphereError)) {
+        why = asphereError.empty() ? "cannot read the lens file (or a row is four zeros)"
+                                   : asphereError;
         return false;
     }
     if (rows.empty()) {

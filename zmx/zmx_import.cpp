@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "lens/asphere_line.h"
 #include "zmx/paraxial_rows.h"
 
 namespace {
@@ -347,12 +349,12 @@ private:
             const double after = media_[k];
             const bool isStop = k == stop_;
             const std::string name = SurfaceName(s.number);
-            double curvature = s.curvature;
             const bool evenAsphere = Upper(s.type) == "EVENASPH";
+            // The curvature paraxial rays see: an even asphere's r^2 term bends them too.
+            double curvature = s.curvature;
             if (evenAsphere) {
-                if (const auto r2 = s.parameters.find(1);
-                    r2 != s.parameters.end() && r2->second != 0.0) {
-                    curvature += 2.0 * r2->second;  // the r^2 term bends the paraxial rays too
+                if (const auto r2 = s.parameters.find(1); r2 != s.parameters.end()) {
+                    curvature += 2.0 * r2->second;
                 }
             }
             const bool flat = curvature == 0.0;
@@ -379,13 +381,15 @@ private:
                     continue;
                 }
             }
-            const double radius = flat || std::fabs(scale_ / curvature) > kFlatRadius
-                                      ? kFlatRadius
-                                      : scale_ / curvature;
+            // The row's radius is CURV's own sphere; an asphere's terms go to its asphere lines.
+            const double radius =
+                s.curvature == 0.0 || std::fabs(scale_ / s.curvature) > kFlatRadius
+                    ? kFlatRadius
+                    : scale_ / s.curvature;
             if (isStop && flat && medium == after) {
                 AddRow(0.0, t, 0.0, aperture, true, s.number);
                 stopNote_ = "stop: " + name + ", a flat surface of its own";
-            } else if (isStop && radius > 0.0) {
+            } else if (isStop && (flat ? radius : curvature) > 0.0) {
                 AddRow(0.0, 0.0, 0.0, aperture, true, s.number);
                 AddRow(radius, t, after, aperture, false, s.number);
                 stopNote_ = "stop: on " + name +
@@ -400,11 +404,7 @@ private:
             } else {
                 AddRow(radius, t, after, aperture, false, s.number);
             }
-            if (curvature != s.curvature) {
-                notes_.push_back(name + ": the asphere's r^2 term (PARM 1 " +
-                                 Num(s.parameters.at(1)) + ") folded into the radius");
-            }
-            KeepAsphere(s, evenAsphere);
+            if (!KeepAsphere(s, evenAsphere)) return false;
             medium = after;
         }
         if (rows_.empty() || StopRow(rows_) == rows_.size()) {
@@ -416,33 +416,59 @@ private:
         return true;
     }
 
-    // Records the asphere on its row and says in the header what was left out.
-    void KeepAsphere(const ZmxSurface& s, bool evenAsphere) {
+    // Keeps the asphere of an even asphere (CONI and PARM 1 to 8) or of a conic STANDARD surface
+    // (CONI) on its row, the coefficients scaled to mm: a coefficient of r^(2i) in the file's
+    // unit u is one of u^(1 - 2i) mm^(1 - 2i). The sag of both is measured along the light, as
+    // the lens file's: the terms are taken with their signs. False when a value is beyond what
+    // a lens file holds.
+    bool KeepAsphere(const ZmxSurface& s, bool evenAsphere) {
+        const std::string name = SurfaceName(s.number);
         std::string terms;
         if (s.conic != 0.0) terms += "conic " + Num(s.conic);
         std::map<int, double> inMillimetres;
         if (evenAsphere) {
             for (const auto& [i, value] : s.parameters) {
-                if (i < 1 || i > 8) continue;
+                if (i < 1 || i > Asphere::kTermCount || value == 0.0) continue;
                 inMillimetres[i] = value * std::pow(scale_, 1.0 - 2.0 * i);
-                if (value != 0.0) {
-                    terms += (terms.empty() ? "" : ", ") + Printf("r^%d ", 2 * i) + Num(value);
-                }
+                terms += (terms.empty() ? "" : ", ") + Printf("r^%d ", 2 * i) + Num(value);
             }
         }
-        if (terms.empty()) return;
-        for (LensRow& row : rows_) {
-            if (row.surface != s.number || row.isStop) continue;
-            row.aspheric = true;
-            row.baseRadius = s.curvature == 0.0 ? kFlatRadius : scale_ / s.curvature;
-            row.conic = s.conic;
-            row.asphericTerms = inMillimetres;
+        if (terms.empty()) return true;  // k = 0 and every term 0: the sphere itself
+        if (!(std::fabs(s.conic) <= FLT_MAX)) {
+            return Fail(name + ": CONI " + Num(s.conic) + " is out of range");
         }
-        notes_.push_back(SurfaceName(s.number) + ": " +
-                         (evenAsphere ? "an even asphere (" : "a conic (") + terms +
-                         "): only its base sphere is kept, its aspheric "
-                         "terms are dropped (the first-order numbers stay right, the "
-                         "aberrations do not)");
+        for (const auto& [i, value] : inMillimetres) {
+            if (!(std::fabs(value) <= FLT_MAX)) {
+                return Fail(name + ": PARM " + std::to_string(i) + " " + Num(s.parameters.at(i)) +
+                            " is out of range");
+            }
+        }
+        std::size_t row = 0;
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            LensRow& r = rows_[k];
+            if (r.surface != s.number || r.isStop) continue;
+            r.aspheric = true;
+            r.conic = s.conic;
+            r.asphericTerms = inMillimetres;
+            row = k + 1;
+        }
+        if (row == 0) return true;  // a flat stop between equal media: it refracts nothing
+        if (RowAsphere(rows_[row - 1]).IsSphere()) {
+            // Coefficients this small in mm do not change a single-precision sag.
+            for (LensRow& r : rows_) {
+                if (r.surface == s.number) r.aspheric = false;
+            }
+            notes_.push_back(name + ": its aspheric terms (" + terms +
+                             ") round to 0 in a lens file's single precision: a sphere");
+            return true;
+        }
+        asphereNotes_.push_back(
+            Printf("row %zu: ", row) + name + ", " +
+            (evenAsphere ? "an even asphere (" : "a conic (") + terms +
+            (scale_ == 1.0 ? "" : "; coefficients in " + Clean(file_.unit) + ", scaled to mm") +
+            "), kept exactly in its asphere line" +
+            (inMillimetres.count(1) != 0 ? "s (the r^2 term in \"# asphere A2:\")" : ""));
+        return true;
     }
 
     // The marginal ray's and the full-field chief ray's heights at each row, by the file's
@@ -604,19 +630,24 @@ private:
         return true;
     }
 
-    // A clear aperture wider than most of its sphere cannot be traced; an asphere's base sphere
-    // in particular is often smaller than the asphere's rim.
+    // A clear aperture wider than most of its sphere cannot be traced. An asphere is traced as
+    // far as its conic is defined, r < |R| / sqrt(1 + k): everywhere for k <= -1 (a paraboloid
+    // or hyperboloid), within less than its sphere for an oblate k > 0.
     bool ClampToSpheres() {
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             LensRow& r = rows_[i];
             if (r.isStop || r.radius == kFlatRadius) continue;
-            const double limit = 2.0 * kSphereFraction * std::fabs(r.radius);
+            const double e =
+                r.aspheric ? 1.0 + static_cast<double>(static_cast<float>(r.conic)) : 1.0;
+            if (e <= 0.0) continue;
+            const double limit = 2.0 * kSphereFraction * std::fabs(r.radius) / std::sqrt(e);
             if (r.aperture > limit) {
-                notes_.push_back(
-                    Printf("row %zu (surface %d): clear aperture %s mm reduced to "
-                           "%s mm, %g of its sphere's diameter",
-                           i + 1, r.surface, Num(r.aperture).c_str(), Num(limit).c_str(),
-                           kSphereFraction));
+                notes_.push_back(Printf(
+                    "row %zu (surface %d): clear aperture %s mm reduced to "
+                    "%s mm, %g of its %s",
+                    i + 1, r.surface, Num(r.aperture).c_str(), Num(limit).c_str(), kSphereFraction,
+                    r.aspheric && r.conic != 0.0 ? "conic's widest diameter (where it is defined)"
+                                                 : "sphere's diameter"));
                 reducedSized_ = reducedSized_ || sized_[i];
                 r.aperture = limit;
             }
@@ -646,11 +677,7 @@ private:
         LensRow& a = rows_[i];
         LensRow& b = rows_[j];
         const double wanted = kEdgeFraction * t;
-        auto edge = [&](double h) {
-            const double ra = a.radius == kFlatRadius ? 0.0 : Sag(a.radius, h);
-            const double rb = b.radius == kFlatRadius ? 0.0 : Sag(b.radius, h);
-            return t - ra + rb;
-        };
+        auto edge = [&](double h) { return t - RowSag(a, h) + RowSag(b, h); };
         double high = std::min(a.aperture, b.aperture) / 2.0;
         if (!(edge(high) < wanted)) return;
         double low = 0.0;
@@ -680,9 +707,7 @@ private:
         const std::size_t missing = 5 - rows_.size();
         const LensRow last = rows_.back();
         double rim = 0.0;
-        if (!last.isStop && last.radius != kFlatRadius) {
-            rim = std::max(0.0, Sag(last.radius, last.aperture / 2.0));
-        }
+        if (!last.isStop) rim = std::max(0.0, RowSag(last, last.aperture / 2.0));
         const double backFocus = ParaxialBackFocus(rows_);
         double widest = 0.0;
         for (const LensRow& r : rows_) widest = std::max(widest, r.aperture);
@@ -728,6 +753,7 @@ private:
         if (glassNotes_.empty()) h.push_back("  all air: the file names no glass");
         for (const std::string& g : glassNotes_) h.push_back("  " + g);
         if (!stopNote_.empty()) h.push_back(stopNote_);
+        for (const std::string& a : asphereNotes_) h.push_back("aspheric surface: " + a);
         h.push_back(apertureNote_);
         for (const std::string& n : notes_) h.push_back("approximation: " + n);
         if (reducedSized_) {
@@ -770,6 +796,7 @@ private:
     std::string stopNote_;
     std::string apertureNote_;
     std::vector<std::string> glassNotes_;
+    std::vector<std::string> asphereNotes_;
     std::vector<std::string> notes_;
 };
 
@@ -803,6 +830,9 @@ bool ConvertZmx(const ZmxFile& file, const ZmxSource& source, const GlassTable* 
 std::string LensText(const ConvertedLens& lens) {
     std::string text;
     for (const std::string& line : lens.header) text += "# " + line + "\n";
+    for (std::size_t i = 0; i < lens.rows.size(); ++i) {
+        text += FormatAsphereLines(static_cast<long>(i + 1), RowAsphere(lens.rows[i]));
+    }
     text += "# radius        thickness      index          aperture\n";
     for (const LensRow& r : lens.rows) {
         text += Printf("%-14s %-14s %-14s %s\n", FloatText(r.radius).c_str(),

@@ -54,6 +54,8 @@ TEST(ZmxExport, EveryBundledLensComesBackWithTheSameRowsAndNumbers) {
             EXPECT_EQ(b.vertexZ, a.vertexZ);
             EXPECT_EQ(b.refractiveIndex, a.refractiveIndex);
             EXPECT_EQ(b.aperture, a.aperture);
+            EXPECT_EQ(b.asphere.conic, a.asphere.conic);
+            EXPECT_EQ(b.asphere.terms, a.asphere.terms);
         }
         ASSERT_EQ(PrepareLens(original, 2000.0f), PreparationResult::Ready);
         ASSERT_EQ(PrepareLens(again, 2000.0f), PreparationResult::Ready);
@@ -90,6 +92,66 @@ TEST(ZmxExport, WritesOnlyStandardKeywordsWithSemiDiametersAndOneStop) {
         stops += s.isStop ? 1 : 0;
     }
     EXPECT_EQ(stops, 1);
+}
+
+TEST(ZmxExport, AnAsphericRowIsWrittenAsAnEvenAsphereWithItsConicAndEightTerms) {
+    // Row 2: k -1.5, A2 0.001, A4 2e-5, A16 1e-30; row 4: k 0.25 only; the rest spheres.
+    const TempFile lensFile(
+        "# asphere: 2 -1.5 2e-5 0 0 0 0 0 1e-30\n# asphere A2: 2 0.001\n# asphere: 4 0.25\n"
+        "0 0 0 20\n50 5 1.6 20\n-40 2 1 18\n100 4 1.7 18\n-50 40 1 20\n");
+    std::string zmx, why;
+    ASSERT_TRUE(ExportLensFile(lensFile.path(), zmx, why)) << why;
+    ZmxFile file;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    ASSERT_EQ(file.surfaces.size(), 7u);
+    struct Expected {
+        const char* type;
+        double conic;
+        std::vector<double> parameters;  // PARM 1 .. 8 when aspheric
+    };
+    const Expected expected[] = {
+        {"STANDARD", 0, {}}, {"EVENASPH", -1.5, {0.001, 2e-5, 0, 0, 0, 0, 0, 1e-30}},
+        {"STANDARD", 0, {}}, {"EVENASPH", 0.25, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"STANDARD", 0, {}},
+    };
+    for (std::size_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("surface " + std::to_string(k));
+        const ZmxSurface& s = file.surfaces[k];
+        const Expected& e = expected[k - 1];
+        EXPECT_EQ(s.type, e.type);
+        EXPECT_EQ(static_cast<float>(s.conic), static_cast<float>(e.conic));
+        ASSERT_EQ(s.parameters.size(), e.parameters.size());
+        for (std::size_t i = 0; i < e.parameters.size(); ++i) {
+            EXPECT_EQ(static_cast<float>(s.parameters.at(static_cast<int>(i + 1))),
+                      static_cast<float>(e.parameters[i]))
+                << "PARM " << i + 1;
+        }
+    }
+
+    // And the import gives the lens file's aspheres back.
+    std::string text;
+    ASSERT_TRUE(ConvertZmxBytes(zmx, "exported.zmx", {}, text, why)) << why;
+    const TempFile back(text);
+    LensSystem original = Loaded(lensFile.path());
+    LensSystem again = Loaded(back.path());
+    ASSERT_EQ(again.elements.size(), original.elements.size());
+    for (std::size_t i = 0; i < original.elements.size(); ++i) {
+        SCOPED_TRACE("element " + std::to_string(i));
+        EXPECT_EQ(again.elements[i].asphere.conic, original.elements[i].asphere.conic);
+        EXPECT_EQ(again.elements[i].asphere.terms, original.elements[i].asphere.terms);
+    }
+}
+
+TEST(ZmxExport, AMalformedAsphereLineIsRefusedWithTheLoadersReason) {
+    const TempFile lensFile(
+        "# asphere: 1 -1\n0 0 0 20\n50 5 1.6 20\n-40 2 1 18\n"
+        "100 4 1.7 18\n-50 40 1 20\n");
+    std::string zmx, why;
+    EXPECT_FALSE(ExportLensFile(lensFile.path(), zmx, why));
+    LensSystem lens;
+    EXPECT_FALSE(lens.Load(lensFile.c_str()));
+    EXPECT_EQ(why, lens.loadError);
+    EXPECT_NE(why.find("aperture stop"), std::string::npos) << why;
 }
 
 TEST(ZmxExport, ALensWithoutOneStopIsRefused) {

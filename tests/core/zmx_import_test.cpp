@@ -86,8 +86,8 @@ const Case kCases[] = {
     {"uncatalogued_glass_with_index.zmx", WithIndices(1.62, 1.7),
      "#   surface 1: MYGLASS is not in the glass table; nd 1.62 as the file stores it"},
     {"even_asphere.zmx", kTwoElements,
-     "# approximation: surface 1: an even asphere (conic -0.5, r^4 1.5e-05, r^6 -2e-08): only its "
-     "base sphere is kept, its aspheric terms are dropped"},
+     "# aspheric surface: row 1: surface 1, an even asphere (conic -0.5, r^4 1.5e-05, r^6 "
+     "-2e-08), kept exactly in its asphere line\n"},
 };
 
 TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
@@ -106,7 +106,7 @@ TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
     }
 }
 
-TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInTheRowRecord) {
+TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInItsRowAndItsAsphereLine) {
     const auto conversion = Convert("even_asphere.zmx");
     ASSERT_TRUE(conversion.converted) << conversion.why;
     const LensRow& front = conversion.lens.rows[0];
@@ -115,9 +115,14 @@ TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInTheRowRecord) {
     ASSERT_EQ(front.asphericTerms.count(2), 1u);
     EXPECT_DOUBLE_EQ(front.asphericTerms.at(2), 1.5e-5);
     EXPECT_DOUBLE_EQ(front.asphericTerms.at(3), -2.0e-8);
+    EXPECT_EQ(front.asphericTerms.count(1), 0u);  // PARM 1 0 is no term
     for (std::size_t i = 1; i < conversion.lens.rows.size(); ++i) {
         EXPECT_FALSE(conversion.lens.rows[i].aspheric) << "row " << i + 1;
     }
+    EXPECT_NE(conversion.text.find("\n# asphere: 1 -0.5 1.49999996e-05 -1.99999999e-08\n"),
+              std::string::npos)
+        << conversion.text;
+    EXPECT_EQ(conversion.text.find("# asphere A2:"), std::string::npos);
 }
 
 TEST(ZmxImport, AsphereTermsAreScaledToMillimetres) {
@@ -136,8 +141,10 @@ TEST(ZmxImport, AsphereTermsAreScaledToMillimetres) {
     EXPECT_DOUBLE_EQ(lens.rows[0].radius, 50.0);
 }
 
-TEST(ZmxImport, TheR2TermOfAnEvenAsphereBendsTheRadius) {
-    // z = c r^2 / (1 + ...) + a1 r^2: paraxially a curvature of c + 2 a1.
+TEST(ZmxImport, TheR2TermOfAnEvenAsphereIsKeptAndBendsTheParaxialRays) {
+    // z = c r^2 / (1 + ...) + a1 r^2: paraxially a curvature of c + 2 a1. The row keeps CURV's
+    // own sphere and the term goes to its "# asphere A2:" line; the header's paraxial numbers
+    // see both.
     const std::string zmx =
         "SURF 0\n  DISZ INFINITY\nSURF 1\n  TYPE EVENASPH\n  CURV 0.01\n  PARM 1 0.005\n"
         "  DISZ 5\n  GLAS M 1 0 1.5 60\n  DIAM 5\nSURF 2\n  STOP\n  CURV -0.02\n  DISZ 50\n"
@@ -147,10 +154,36 @@ TEST(ZmxImport, TheR2TermOfAnEvenAsphereBendsTheRadius) {
     ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
     ConvertedLens lens;
     ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
-    EXPECT_DOUBLE_EQ(lens.rows[0].radius, 50.0);
-    // The record keeps CURV's own sphere and the term, for a model that holds the asphere.
-    EXPECT_DOUBLE_EQ(lens.rows[0].baseRadius, 100.0);
+    EXPECT_DOUBLE_EQ(lens.rows[0].radius, 100.0);
     EXPECT_DOUBLE_EQ(lens.rows[0].asphericTerms.at(1), 0.005);
+    const std::string text = LensText(lens);
+    EXPECT_NE(text.find("\n# asphere A2: 1 0.00499999989\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("# asphere: 1"), std::string::npos) << text;  // k and A4.. all 0
+
+    // A thick lens of curvatures 0.02 (0.01 + 2·0.005) and -0.02, 5 apart, n = 1.5.
+    const double n = 1.5, c1 = 0.02, c2 = -0.02, t = 5;
+    const double power = (n - 1) * (c1 - c2) + (n - 1) * (n - 1) * t * c1 * c2 / n;
+    EXPECT_NEAR(zmx_fixtures::HeaderNumber(text, "focal length"), 1 / power, 1e-4);
+}
+
+TEST(ZmxImport, AsphereTermsThatRoundToZeroInMillimetresLeaveASphere) {
+    // In metres, a coefficient of r^16 of 1e-10 is one of 1e-55 per mm^15: 0 as a float.
+    const std::string zmx =
+        "UNIT METER\nSURF 0\n  DISZ INFINITY\nSURF 1\n  TYPE EVENASPH\n  CURV 20\n"
+        "  PARM 8 1e-10\n  DISZ 0.005\n  GLAS M 1 0 1.5 60\n  DIAM 0.01\nSURF 2\n  STOP\n"
+        "  CURV -20\n  DISZ 0.05\n  DIAM 0.01\nSURF 3\n";
+    ZmxFile file;
+    std::string why;
+    ASSERT_TRUE(ParseZmx(zmx, file, why)) << why;
+    ConvertedLens lens;
+    ASSERT_TRUE(ConvertZmx(file, {}, nullptr, {}, lens, why)) << why;
+    EXPECT_FALSE(lens.rows[0].aspheric);
+    const std::string text = LensText(lens);
+    EXPECT_EQ(text.find("# asphere"), std::string::npos) << text;
+    EXPECT_NE(text.find("# approximation: surface 1: its aspheric terms (r^16 1e-10) round to 0 "
+                        "in a lens file's single precision: a sphere\n"),
+              std::string::npos)
+        << text;
 }
 
 struct Refusal {
@@ -182,6 +215,7 @@ const Refusal kRefusals[] = {
     {"refused_huge_number.zmx", "line 11: CURV value '1e400' is not a finite number"},
     {"refused_malformed_number.zmx", "line 12: DISZ value '5.0.1' is not a finite number"},
     {"refused_radius_out_of_range.zmx", "surface 1: CURV 1e+300 is out of range"},
+    {"refused_asphere_term_out_of_range.zmx", "surface 2: PARM 2 1e+39 is out of range"},
     {"refused_stop_rounds_to_zero.zmx", "row 3 (surface 3): the stop's diameter rounds to 0"},
     {"refused_object_height_at_infinity.zmx",
      "the clear apertures cannot be sized: FTYP gives object heights and the object is at "

@@ -10,6 +10,7 @@
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/reference_asphere.h"
 #include "tests/support/reference_optics.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/zmx_fixtures.h"
@@ -19,6 +20,13 @@ namespace {
 using reference::Row;
 using zmx_fixtures::Convert;
 
+// An even asphere as the file gives it (CONI and PARM 2, 3, ...), on a row of the conversion.
+struct FileAsphere {
+    std::size_t row;  // 1 at the front
+    double conic;
+    std::vector<long double> even;  // r^4, r^6, ...
+};
+
 struct RealFile {
     const char* fixture;
     std::vector<GlassOverride> glasses;
@@ -26,7 +34,35 @@ struct RealFile {
     // it stands; apertures do not matter paraxially.
     std::vector<Row> rows;
     std::vector<const char*> headerLines;
+    std::vector<FileAsphere> aspheres = {};
 };
+
+// The real-ray focal length (rear principal plane to rear focal point) of the converted surfaces
+// with the file's aspheres on them, from a ray parallel to the axis at height h.
+bool AsphericRealFocalLength(const std::vector<reference::Surface>& layout,
+                             const std::vector<FileAsphere>& aspheres, double h, double& f) {
+    std::vector<reference::LensSurface> lens;
+    for (const reference::Surface& s : layout) {
+        reference::LensSurface l;
+        l.shape.radius = s.isStop ? 0 : s.radius;
+        l.shape.vertexZ = s.vertexZ;
+        l.shape.aperture = s.aperture;
+        l.indexInFront = s.indexInFront;
+        l.indexBehind = s.indexBehind;
+        lens.push_back(l);
+    }
+    for (const FileAsphere& a : aspheres) {
+        lens[a.row - 1].shape.conic = a.conic;
+        lens[a.row - 1].shape.even = a.even;
+    }
+    reference::V3 p{0, h, 10};
+    reference::V3 d{0, 0, -1};
+    if (!reference::TraceLens(lens, p, d)) return false;
+    const long double rear = p.z - p.y / d.y * d.z;
+    const long double rearPrincipal = p.z + (h - p.y) / d.y * d.z;
+    f = static_cast<double>(rearPrincipal - rear);
+    return true;
+}
 
 const RealFile kConverted[] = {
     {"cooke_triplet_model_glass.zmx",
@@ -54,10 +90,12 @@ const RealFile kConverted[] = {
      {"# converted by kavoptic-convert from aspheric_condenser_utf16.zmx (UTF-16 little-endian",
       "# NAME: Aspheric Condenser Lens, Uncoated, \u00d830 mm, f=26.5 mm",
       "#   surface 2: B270, nd 1.523 from the glass table (SCHOTT)",
-      "# approximation: surface 2: an even asphere (conic -0.6301, r^4 5.513e-06): only its base "
-      "sphere is kept, its aspheric terms are dropped",
+      "# aspheric surface: row 2: surface 2, an even asphere (conic -0.6301, r^4 5.513e-06), "
+      "kept exactly in its asphere line\n",
+      "\n# asphere: 2 -0.630100012 5.51299991e-06\n",
       "# stop: on surface 2 (curved or glass): a stop row of thickness 0 at its vertex, in front "
-      "of it"}},
+      "of it"},
+     {{2, -0.6301, {5.513e-6L}}}},
     {"aspheric_camera_lens_US8427765.zmx",
      {{"L-TIM28_MOLD", 1.68948}},
      // J-LAK14 (HIKARI), TAF3 and TAFD30 (HOYA), SF11 from SCHOTT (listed before HIKARI).
@@ -74,9 +112,10 @@ const RealFile kConverted[] = {
       {1 / -3.7707390648567117e-2, 21.25417782777, 1, 1}},
      {"#   surface 6: SF11, nd 1.78472 from the glass table (SCHOTT)",
       "#   surface 3: L-TIM28_MOLD, nd 1.68948 given with --glass",
-      "# approximation: surface 4: an even asphere (conic 0.02, r^4 1.10721e-05, r^6 "
-      "1.837e-07)",
-      "# f-number: 2.1"}},
+      "# aspheric surface: row 4: surface 4, an even asphere (conic 0.02, r^4 1.10721e-05, r^6 "
+      "1.837e-07), kept exactly in its asphere line\n",
+      "\n# asphere: 4 0.0199999996 1.10721003e-05 1.83699996e-07\n", "# f-number: 2.1"},
+     {{4, 0.02, {1.10721e-5L, 1.837e-7L}}}},
 };
 
 TEST(ZmxRealFiles, ConvertedFilesHaveTheFocalLengthOfTheirOwnNumbers) {
@@ -94,8 +133,8 @@ TEST(ZmxRealFiles, ConvertedFilesHaveTheFocalLengthOfTheirOwnNumbers) {
         EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f, 1e-5 * f);
 
         // The program's own, from real rays at an eighth of the smallest aperture, against the
-        // same construction on the converted rows (these fast lenses show their spherical
-        // aberration: up to a few per cent from the paraxial value).
+        // same construction on the converted rows with the file's aspheres (these fast lenses
+        // show their spherical aberration: up to a few per cent from the paraxial value).
         const TempFile file(conversion.text);
         LensSystem lens;
         ASSERT_TRUE(lens.Load(file.c_str()));
@@ -104,9 +143,14 @@ TEST(ZmxRealFiles, ConvertedFilesHaveTheFocalLengthOfTheirOwnNumbers) {
         const auto converted = reference::ReadLayout(file.path());
         double smallest = converted.front().aperture;
         for (const auto& surface : converted) smallest = std::min(smallest, surface.aperture);
-        reference::CardinalPoints real{};
-        ASSERT_TRUE(reference::RealRayCardinalPoints(converted, smallest / 8, real));
-        const double realF = real.rearPrincipal - real.rear;
+        double realF = 0;
+        if (r.aspheres.empty()) {
+            reference::CardinalPoints real{};
+            ASSERT_TRUE(reference::RealRayCardinalPoints(converted, smallest / 8, real));
+            realF = real.rearPrincipal - real.rear;
+        } else {
+            ASSERT_TRUE(AsphericRealFocalLength(converted, r.aspheres, smallest / 8, realF));
+        }
         EXPECT_NEAR(lens.rearPrincipalZ - lens.rearFocalZ, realF, 1e-4 * realF);
         EXPECT_NEAR(realF, f, 0.03 * f);
     }
@@ -130,6 +174,51 @@ TEST(ZmxRealFiles, TheMirrorLensIsRefusedAtItsFirstMirror) {
     const auto conversion = Convert("catadioptric_US5331467.zmx");
     EXPECT_FALSE(conversion.converted);
     EXPECT_EQ(conversion.why, "surface 4: a mirror (GLAS MIRROR): mirrors are not supported");
+}
+
+}  // namespace
+
+namespace {
+
+// Where rays parallel to the axis at these heights cross it behind the lens, through the
+// program's exact trace: the spread is the longitudinal spherical aberration.
+double AxialCrossingSpread(LensSystem& lens, const std::vector<float>& heights) {
+    lens.Reverse();  // the list then runs from the object side
+    double nearest = 1e30, farthest = -1e30;
+    for (const float h : heights) {
+        Ray out;
+        RayPath path;
+        EXPECT_TRUE(lens.Trace(Ray(Point(0, h, 10.0f), Vector(0, 0, -1)), out, path)) << h;
+        const double z = out.origin.z - out.origin.y / out.direction.y * out.direction.z;
+        nearest = std::min(nearest, z);
+        farthest = std::max(farthest, z);
+    }
+    lens.Reverse();
+    return farthest - nearest;
+}
+
+TEST(ZmxRealFiles, TheCondenserWithItsAsphereKeptIsCorrectedForSphericalAberration) {
+    // A maker's aspheric condenser is made to focus a parallel beam without spherical
+    // aberration. Its file's terms, taken with their signs (the sag along the light), do: the
+    // rays from 0.5 to 14 mm cross the axis within a tenth of a millimetre. The same r^4 term
+    // with the opposite sign, or the conic alone, leaves far more.
+    const auto conversion = Convert("aspheric_condenser_utf16.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const TempFile file(conversion.text);
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(file.c_str()));
+    const std::vector<float> heights = {0.5f, 3, 6, 9, 12, 14};
+    EXPECT_LT(AxialCrossingSpread(lens, heights), 0.1);
+
+    LensElement* asphere = nullptr;
+    for (LensElement& e : lens.elements) {
+        if (!e.asphere.IsSphere()) asphere = &e;
+    }
+    ASSERT_NE(asphere, nullptr);
+    asphere->asphere.terms[1] = -asphere->asphere.terms[1];
+    EXPECT_GT(AxialCrossingSpread(lens, heights), 1.0);
+    asphere->asphere.terms[1] = 0;
+    EXPECT_GT(AxialCrossingSpread(lens, heights), 0.5);
 }
 
 }  // namespace

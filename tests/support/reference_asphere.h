@@ -126,4 +126,30 @@ inline bool Snell(V3 u, V3 normal, long double n1, long double n2, V3& out) {
     return true;
 }
 
+// One surface of a lens for TraceLens: its shape (a sphere is an asphere with k = 0 and no
+// terms, a plane one of radius 0) and the media in front (object side) and behind it.
+struct LensSurface {
+    Asphere shape;
+    long double indexInFront = 1;
+    long double indexBehind = 1;
+};
+
+// Traces a ray from p along the unit direction d (toward -z) through the surfaces in order,
+// each crossing found by FirstCrossing within 40 mm beyond the last one; p and d become the
+// last crossing and the direction behind it. False when the ray misses a surface, passes
+// beyond a clear aperture or is totally reflected.
+inline bool TraceLens(const std::vector<LensSurface>& lens, V3& p, V3& d) {
+    for (const LensSurface& s : lens) {
+        const long double tEnd = (std::fabs(p.z - s.shape.vertexZ) + 40) / std::fabs(d.z);
+        const Crossing c = FirstCrossing(s.shape, p, d, 0, tEnd);
+        if (!c.found) return false;
+        if (std::hypot(c.point.x, c.point.y) > s.shape.aperture / 2) return false;
+        V3 out{0, 0, 0};
+        if (!Snell(d, Normal(s.shape, c.point), s.indexInFront, s.indexBehind, out)) return false;
+        p = c.point;
+        d = out;
+    }
+    return true;
+}
+
 }  // namespace reference
