@@ -137,6 +137,8 @@ TEST(ZmxPrograms, ReportSaysWhyAZmxCannotBeOpenedAndTakesTheMissingGlass) {
               0u);
 }
 
+// The viewer's own tests, in the build that has the viewer.
+#ifdef KAVOPTIC_VIEWER_EXE
 TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
     const std::string mirror = ZmxFixturePath("catadioptric_US5331467.zmx");
     const ProcessResult run = RunProgram(KAVOPTIC_VIEWER_EXE, {mirror});
@@ -167,5 +169,7 @@ TEST(ZmxPrograms, ViewerOpensAZmxWithTheGlassItIsGiven) {
     EXPECT_EQ(run.signal, SIGKILL) << run.out;
     EXPECT_EQ(run.out.find("Cannot open"), std::string::npos) << run.out;
 }
+
+#endif  // KAVOPTIC_VIEWER_EXE
 
 }  // namespace
