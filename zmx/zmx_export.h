@@ -11,8 +11,8 @@
 // infinity, one SURF per row with CURV, DISZ, model glasses (GLAS with nd and Vd), DIAM as
 // semi-diameters and STOP on the stop row, then the image surface. A spherical row is TYPE
 // STANDARD; an aspheric one TYPE EVENASPH with its conic (CONI) and PARM 1 to 8, its
-// coefficients of r^2 to r^16. A lens file has no Abbe
-// numbers: each glass gets the Vd of the table glass nearest in nd (50 without a table).
+// coefficients of r^2 to r^16. A lens file has no Abbe numbers: each glass gets the Vd of the
+// table glass nearest in nd (50 without a table).
 // name goes to NAME. False, with the reason in why, when the rows cannot be written so that
 // the file reads back to them (no stop row, or more than one).
 bool ZmxText(const std::vector<LensRow>& rows, const std::string& name, const GlassTable* table,

@@ -417,10 +417,11 @@ private:
     }
 
     // Keeps the asphere of an even asphere (CONI and PARM 1 to 8) or of a conic STANDARD surface
-    // (CONI) on its row, the coefficients scaled to mm: a coefficient of r^(2i) in the file's
-    // unit u is one of u^(1 - 2i) mm^(1 - 2i). The sag of both is measured along the light, as
-    // the lens file's: the terms are taken with their signs. False when a value is beyond what
-    // a lens file holds.
+    // (CONI) on its row, the coefficients scaled to mm: with r and the sag both in units of u
+    // mm, a coefficient A of r^(2i) is A·u^(1 - 2i) in mm (k has no unit). The format measures
+    // the sag along the light, as the lens file does, and its CURV has the sign of the row's
+    // radius: the terms are taken with their signs. False when a value is beyond what a lens
+    // file holds.
     bool KeepAsphere(const ZmxSurface& s, bool evenAsphere) {
         const std::string name = SurfaceName(s.number);
         std::string terms;
