@@ -50,10 +50,6 @@ run: viewer
 # $(FUZZ_SECONDS) seconds and fails the target on any finding.
 test: test-normal test-sanitize test-noviewer test-fuzz
 
-# The GL driver's shader cache writes from a thread of its own; alive at exit, that thread was
-# seen to crash LeakSanitizer's tracer in the sanitizer build. Tests compile their few shaders anew.
-test-normal test-sanitize test-noviewer: export MESA_SHADER_CACHE_DISABLE = true
-
 test-normal: test-deps build
 	$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 

@@ -31,8 +31,11 @@ bool TakeFailure() {
 
 // Libraries loaded later may still reach the sanitizer's own operator new and free what it gave
 // through these deletes (the GL driver's compiler does): the same heap underneath, but not the
-// same operator, which AddressSanitizer would report as a mismatch.
-extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
+// same operator, which AddressSanitizer would report as a mismatch. The second option is the
+// viewer's own (app/leak_check.cpp), which this definition replaces.
+extern "C" const char* __asan_default_options() {
+    return "alloc_dealloc_mismatch=0:intercept_tls_get_addr=0";
+}
 
 // The array, no-throw and sized forms of the standard library call these. The deletes pair
 // with these news, which GCC cannot see when it checks the frees against new expressions.
