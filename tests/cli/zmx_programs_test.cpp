@@ -24,17 +24,8 @@ ProcessResult RunProgram(const char* program, std::vector<std::string> args) {
     return RunProcess(args);
 }
 
-std::vector<std::string> BundledLenses() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
-        if (entry.path().extension() == ".lens") paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 TEST(ZmxPrograms, EveryBundledLensExportedGivesTheSameReport) {
-    for (const std::string& lens : BundledLenses()) {
+    for (const std::string& lens : BundledLensPaths()) {
         SCOPED_TRACE(lens);
         const TempFile zmx("", "exported.zmx");
         const ProcessResult exported =

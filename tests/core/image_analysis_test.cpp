@@ -23,15 +23,6 @@ namespace {
 constexpr float kStartFocus = 2000.0f;
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<std::string> BundledLenses() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
-        if (entry.path().extension() == ".lens") paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 // A lens loaded and readied as the viewer's start-up does.
 LensSystem Prepared(const std::string& path, float focus = kStartFocus) {
     LensSystem lens;
@@ -146,7 +137,7 @@ TEST_P(BundledLensFan, FilmHeightsMatchADoublePrecisionTraceInEveryState) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lenses, BundledLensFan, ::testing::ValuesIn(BundledLenses()),
+INSTANTIATE_TEST_SUITE_P(Lenses, BundledLensFan, ::testing::ValuesIn(BundledLensPaths()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = std::filesystem::path(info.param).stem().string();
                              for (char& c : name) {

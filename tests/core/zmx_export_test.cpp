@@ -17,15 +17,6 @@
 
 namespace {
 
-std::vector<std::string> BundledLenses() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
-        if (entry.path().extension() == ".lens") paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 LensSystem Loaded(const std::string& path) {
     LensSystem lens;
     EXPECT_TRUE(lens.Load(path.c_str())) << path;
@@ -33,7 +24,7 @@ LensSystem Loaded(const std::string& path) {
 }
 
 TEST(ZmxExport, EveryBundledLensComesBackWithTheSameRowsAndNumbers) {
-    const auto lenses = BundledLenses();
+    const auto lenses = BundledLensPaths();
     ASSERT_GE(lenses.size(), 10u);
     for (const std::string& path : lenses) {
         SCOPED_TRACE(path);

@@ -18,10 +18,9 @@ namespace {
 
 std::vector<std::string> BundledLenses() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("lenses"))) {
-        if (entry.path().extension() == ".lens") names.push_back(entry.path().filename().string());
+    for (const std::string& path : BundledLensPaths()) {
+        names.push_back(std::filesystem::path(path).filename().string());
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
