@@ -9,6 +9,7 @@
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/allocations.h"
+#include "tests/support/lens_builders.h"
 #include "tests/support/lens_state.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -16,14 +17,6 @@
 #include "trace/ray_path.h"
 
 namespace {
-
-// 30 flat glass plates in front of the stop and a singlet: 63 rows, so that a traced ray
-// passes more points than a path holds without the heap.
-std::string LongLens() {
-    std::string text = "# 30 plates, then the stop and a singlet\n";
-    for (int i = 0; i < 30; ++i) text += "1e8 1 1.5 40\n1e8 1 1 40\n";
-    return text + "0 5 0 30\n50 5 1.5 40\n-50 60 1 40\n";
-}
 
 struct LensCase {
     const char* name;
@@ -38,7 +31,7 @@ struct LensCase {
 // frame passes them, and the 24 fan rays into one reused path). The fan's path is warmed on one
 // frame first: it keeps the storage its longest ray needed.
 TEST(Allocations, NoneForFramesDragsAndKeysOnLensesOfAnyLength) {
-    const TempFile longLens(LongLens());
+    const TempFile longLens(LongLensText());
     const LensCase cases[] = {
         {"the bundled lens, 13 rows", BundledLensPath(), 13},
         {"the 22-row bundled lens", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens"), 22},
@@ -78,7 +71,7 @@ TEST(Allocations, NoneForFramesDragsAndKeysOnLensesOfAnyLength) {
 
 // The search for the smallest f-number, up to 2101 sizings, allocates nothing either.
 TEST(Allocations, NoneForTheFNumberSearch) {
-    const TempFile longLens(LongLens());
+    const TempFile longLens(LongLensText());
     for (const std::string& path :
          {SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens"), longLens.path()}) {
         SCOPED_TRACE(path);

@@ -12,17 +12,10 @@
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
 #include "tests/support/allocations.h"
+#include "tests/support/lens_builders.h"
 #include "tests/support/test_paths.h"
 
 namespace {
-
-// 30 flat glass plates in front of the stop and a singlet: 63 rows, so that each traced ray
-// passes more points than a path holds without the heap.
-std::string LongLens() {
-    std::string text = "# 30 plates, then the stop and a singlet\n";
-    for (int i = 0; i < 30; ++i) text += "1e8 1 1.5 40\n1e8 1 1 40\n";
-    return text + "0 5 0 30\n50 5 1.5 40\n-50 60 1 40\n";
-}
 
 struct LensCase {
     const char* name;
@@ -37,7 +30,7 @@ struct LensCase {
 TEST(FrameAllocations, NoneForFramesAndEventsOnLensesOfAnyLength) {
     const LensCase cases[] = {
         {"the 22-row bundled lens", "", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens")},
-        {"a lens of 63 rows", LongLens(), ""},
+        {"a lens of 63 rows", LongLensText(), ""},
     };
     for (const LensCase& c : cases) {
         SCOPED_TRACE(c.name);

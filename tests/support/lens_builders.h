@@ -1,6 +1,8 @@
 #pragma once
 
 // Single elements for lenses built in a test rather than loaded from a file.
+#include <string>
+
 #include "lens/lens_element.h"
 
 // A refracting surface: radius, vertex position, the index of the medium a ray enters crossing
@@ -19,4 +21,12 @@ inline LensElement Stop(float vertexZ, float aperture) {
     LensElement e = Surface(0.0f, vertexZ, 0.0f, aperture);
     e.isStop = true;
     return e;
+}
+
+// The text of a 63-row lens file: 30 flat glass plates in front of the stop and a singlet, so
+// that a traced ray passes more points than a path holds without the heap.
+inline std::string LongLensText() {
+    std::string text = "# 30 plates, then the stop and a singlet\n";
+    for (int i = 0; i < 30; ++i) text += "1e8 1 1.5 40\n1e8 1 1 40\n";
+    return text + "0 5 0 30\n50 5 1.5 40\n-50 60 1 40\n";
 }
