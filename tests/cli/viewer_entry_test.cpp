@@ -55,6 +55,23 @@ std::string ReadFile(const std::string& path) {
     return contents.str();
 }
 
+// The lens text with the rows its glass and abbe lines name moved down by `offset`, for a lens
+// that gets rows put in front of it.
+std::string ShiftGlassLineRows(const std::string& text, int offset) {
+    std::istringstream in(text);
+    std::string shifted;
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string form : {"# glass: ", "# abbe: "}) {
+            if (line.compare(0, form.size(), form) != 0) continue;
+            const std::size_t end = line.find(' ', form.size());
+            const int row = std::stoi(line.substr(form.size(), end - form.size()));
+            line = form + std::to_string(row + offset) + line.substr(end);
+        }
+        shifted += line + "\n";
+    }
+    return shifted;
+}
+
 }  // namespace
 
 TEST(ViewerEntry, WithoutALensFilePrintsOnlyTheUsageLine) {
@@ -114,7 +131,7 @@ TEST(ViewerEntry, HundredThousandRowLensStartsTheViewer) {
     ASSERT_FALSE(lens.empty());
     std::string contents;
     for (int row = 0; row < 100000 - 13; ++row) contents += "1e8 0.001 1 80\n";
-    contents += lens;
+    contents += ShiftGlassLineRows(lens, 100000 - 13);
     const TempFile file(contents);
 
     const ProcessResult run = RunProcessUntilOutput({kViewer, file.path()}, kBanner, 0.5);
