@@ -160,12 +160,12 @@ bool ApplyGlassLines(const std::vector<GlassLine>& lines, const std::vector<Lens
             return false;
         }
         const double nd = e.refractiveIndex;
+        if (!(nd > 1.0) || !std::isfinite(nd)) {
+            error = where + row + "'s index " + Number(nd) +
+                    " is no glass's: a glass has a finite index above 1.";
+            return false;
+        }
         if (!glass) {
-            if (!(nd > 1.0)) {
-                error = where + row + " has the index " + Number(nd) +
-                        ", below 1: an Abbe number needs a glass.";
-                return false;
-            }
             target = AbbeDispersion(nd, line.vd);
             continue;
         }

@@ -54,8 +54,8 @@ GlassLineParse ParseGlassLine(const std::string& comment, GlassLine& line, std::
 // holds one entry per row when there is any line, and is empty when there is none. False, with a
 // one-line reason in `error` and `rows` untouched, for a row that does not exist, is the stop or
 // air, or has a line already; an unknown glass or catalogue (with the nearest names); a glass
-// whose nd differs from the row's index by more than kGlassNdTolerance; an Abbe number for a row
-// whose index is below 1.
+// whose nd differs from the row's index by more than kGlassNdTolerance; a line for a row whose
+// index is not a finite number above 1.
 bool ApplyGlassLines(const std::vector<GlassLine>& lines, const std::vector<LensElement>& fileOrder,
                      const GlassTable* table, std::vector<MediumDispersion>& rows,
                      std::string& error);

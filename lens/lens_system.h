@@ -131,8 +131,11 @@ struct LensSystem {
     // f-number change and a redisplay: the exit pupil of the stop as now sized, then the whole
     // lens's cardinal points, then imageZ, the image plane of the object focused at
     // objectDistance (Focus's two-ray construction, with real rays at the test height). So out's
-    // cardinal points, exit pupil and imageZ are that wavelength's. False when AtWavelength
-    // fails (out unchanged) or any step fails (out then holds what the steps before it left).
+    // cardinal points, exit pupil and imageZ are that wavelength's; at the d-line they are what
+    // a frame recomputes for this lens, so that shifts taken against the lens prepared at d are
+    // 0 there (this lens's own imageZ may predate its stop's last sizing). False when
+    // AtWavelength fails (out unchanged) or any step fails (out then holds what the steps before
+    // it left).
     bool PrepareAtWavelength(double wavelengthNm, LensSystem& out) const;
 
     // --- Drawing ------------------------------------------------------------------------------

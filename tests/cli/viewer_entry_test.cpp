@@ -123,6 +123,20 @@ TEST(ViewerEntry, EveryLoadFailurePrintsTheBannerThenTheMessage) {
     }
 }
 
+// A bad abbe line: the banner, the usual line, and on the next the reason, as for asphere lines.
+TEST(ViewerEntry, ABadAbbeLineIsRefusedWithItsReason) {
+    const TempFile file(
+        "40 6 1.5168 30\n-200 8 1 30\n0 8 0 18\n200 6 1.62004 30\n"
+        "-40 40 1 30\n# abbe: 3 60\n");
+    const ProcessResult run = RunProcess({kViewer, file.path()});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, kBanner + "Cannot open the lens file: " + file.path() +
+                           ".\nAbbe line \"# abbe: 3 60\": row 3 is the aperture stop, which is "
+                           "not a medium.\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // 100,000 rows: flat surfaces in the air in front of the bundled lens, then the lens itself.
 // The viewer reads them all, prepares the lens and reaches its main loop, where it flushes the
 // banner; half a second later it must still be running, to be ended by the test.

@@ -190,9 +190,17 @@ TEST(GlassLensFile, BadLinesAreRefusedWithTheirReason) {
          "Abbe line \"# abbe: 1 120.5\": the Abbe number 120.5 is out of range (10 to 120, those "
          "of optical glasses)."},
         {"# abbe: 1 60",
-         "Abbe line \"# abbe: 1 60\": row 1 has the index 0.9, below 1: an Abbe number needs a "
-         "glass.",
+         "Abbe line \"# abbe: 1 60\": row 1's index 0.9 is no glass's: a glass has a finite "
+         "index above 1.",
          "40 6 0.9 30\n-200 8 1 30\n0 8 0 18\n200 6 1.62004 30\n-40 40 1 30\n"},
+        {"# abbe: 1 60",
+         "Abbe line \"# abbe: 1 60\": row 1's index inf is no glass's: a glass has a finite "
+         "index above 1.",
+         "40 6 inf 30\n-200 8 1 30\n0 8 0 18\n200 6 1.62004 30\n-40 40 1 30\n"},
+        {"# glass: 1 N-BK7",
+         "Glass line \"# glass: 1 N-BK7\": row 1's index nan is no glass's: a glass has a "
+         "finite index above 1.",
+         "40 6 nan 30\n-200 8 1 30\n0 8 0 18\n200 6 1.62004 30\n-40 40 1 30\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

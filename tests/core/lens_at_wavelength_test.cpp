@@ -31,7 +31,9 @@ LensSystem Ready(const std::string& path, float distance = 2000.0f) {
     LensSystem lens;
     EXPECT_TRUE(lens.Load(path.c_str())) << lens.loadError;
     EXPECT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
-    if (distance != 2000.0f) EXPECT_TRUE(lens.Focus(distance));
+    if (distance != 2000.0f) {
+        EXPECT_TRUE(lens.Focus(distance));
+    }
     return lens;
 }
 
