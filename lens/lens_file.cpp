@@ -126,8 +126,8 @@ float ToFloat(const std::string& token) {
     return static_cast<float>(std::strtod(token.c_str(), nullptr));
 }
 
-// The longest comment line kept to be looked at as an asphere line; an asphere line has at most
-// ten numbers, far fewer characters.
+// The longest comment line kept to be looked at as an asphere, glass or abbe line; an asphere
+// line has at most ten numbers, a glass line two names, far fewer characters.
 constexpr std::size_t kLongestAsphereLine = 1024;
 
 // Only glass lines look glasses up; a file with none does not read the table.
