@@ -75,6 +75,9 @@ void Keyboard(unsigned char key, int, int) {
             viewer.traceMode =
                 viewer.traceMode == TraceMode::Precise ? TraceMode::ThickLens : TraceMode::Precise;
             break;
+        case 'c':
+            viewer.colour = !viewer.colour;
+            break;
         case '=':
             StepFStop(kFStopStep);
             break;

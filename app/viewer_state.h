@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dispersion/colour_lenses.h"
 #include "geometry/point.h"
 #include "lens/lens_system.h"
 #include "view/frame_view.h"
@@ -30,6 +31,10 @@ struct ViewerState {
     std::string notice;         // where the last saved picture went, until the next change
     bool pngRequested = false;  // the next frame is saved as a PNG once drawn
     std::string lensPath;       // the lens file, whose name the saved pictures take
+    bool colour = false;        // c: the fans at F, d and C
+    // The lens at F, d and C while colour is on: a cache that each frame brings up to date with
+    // the lens (ColourLenses::Update), so it may change under a const state.
+    mutable ColourLenses colourLenses;
 
     // What a frame of this state shows.
     FrameView View() const {
@@ -45,6 +50,7 @@ struct ViewerState {
         view.rayOrigin = rayOrigin;
         view.showHelp = showHelp;
         view.notice = notice;
+        view.colour = colour ? &colourLenses : nullptr;
         return view;
     }
 };

@@ -1,7 +1,8 @@
 // Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
-// that only clears and swaps, the same frame with the analysis panel shown, and one middle-button
-// drag event with the frame it asks for. Every iteration ends in glFinish, so the rendering
-// itself is timed and not just queued; the operator new calls inside the timed loop are counted
+// that only clears and swaps, the same frame with the analysis panel shown or with colour on, and
+// one middle-button drag event with the frame it asks for. Every iteration ends in glFinish, so the
+// rendering itself is timed and not just queued; the operator new calls inside the timed loop are
+// counted
 // ("allocs" per iteration, after one frame drawn before the loop). Without an X display
 // (DISPLAY unset) these benchmarks are skipped.
 #include <GL/freeglut.h>
@@ -77,7 +78,7 @@ BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_10Frames")->Iterations(10);
 BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_30Frames")->Iterations(30);
 
-// The same frame with the help overlay (h) over it: a panel and seventeen more lines of text.
+// The same frame with the help overlay (h) over it: a panel and eighteen more lines of text.
 void BM_DisplayFrameWithHelp(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
     viewer.showHelp = true;
@@ -115,6 +116,16 @@ void BM_DisplayFrameWithAnalysisPanel(benchmark::State& state) {
     analysisPanel.visible = false;
 }
 BENCHMARK(BM_DisplayFrameWithAnalysisPanel)->Unit(benchmark::kMicrosecond);
+
+// The same frame with colour on (c): the exact fan at F, d and C, three times the rays, and the
+// check that the lens at F and C is still up to date.
+void BM_DisplayFrameWithColour(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    viewer.colour = true;
+    MeasureFrames(state);
+    viewer.colour = false;
+}
+BENCHMARK(BM_DisplayFrameWithColour)->Unit(benchmark::kMicrosecond);
 
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays

@@ -16,6 +16,7 @@
 
 #include "analysis/image_analysis.h"
 #include "bench/allocation_count.h"
+#include "dispersion/wavelengths.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "trace/ray_fan.h"
@@ -170,6 +171,20 @@ void BM_Focus(benchmark::State& state, const char* file) {
     });
 }
 LENS_BENCHMARK(BM_Focus);
+
+// The lens readied at another wavelength (the F line), into a lens that keeps its storage: the
+// indices from the rows' dispersion, the exit pupil, the cardinal points and the focus. Colour
+// does this for F, d and C after every change of the lens.
+void BM_PrepareAtWavelength(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
+    LensSystem at;
+    lens.PrepareAtWavelength(kFLineNm, at);
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(lens.PrepareAtWavelength(kFLineNm, at));
+        benchmark::DoNotOptimize(at.imageZ);
+    });
+}
+LENS_BENCHMARK(BM_PrepareAtWavelength);
 
 // What one frame computes before it draws: the whole lens's cardinal points into paths that keep
 // nothing, as the frame passes them, then the 24 fan rays from the axial image point toward the

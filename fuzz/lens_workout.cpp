@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/image_analysis.h"
+#include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
 #include "paraxial/lens_preparation.h"
@@ -82,6 +83,26 @@ public:
             problems_.push_back("analysis ray count out of range");
         }
 
+        // Colour on: the lens at F, d and C, and the fans of the two other wavelengths. The lens
+        // itself stays as it was, and a lens readied at a wavelength has finite indices.
+        if (colour_.Update(lens)) {
+            for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
+                const LensSystem& at = colour_.At(i);
+                for (const LensElement& e : at.elements) {
+                    if (!std::isfinite(e.refractiveIndex)) {
+                        problems_.push_back("an index at another wavelength not finite");
+                    }
+                }
+                ForEachFanRay(lens.exitPupil, 24, rayOrigin, [&](const Ray& ray) {
+                    RayPath path;
+                    Ray out;
+                    at.Trace(ray, out, path);
+                    at.TraceThick(ray, out, path);
+                });
+            }
+        }
+        CheckRestored("the lens at F, d and C");
+
         for (const LensElement& e : lens.elements) {
             if (e.isStop) continue;
             const bool finiteSurface =
@@ -102,6 +123,7 @@ private:
     std::vector<LensElement> loaded_;
     AnalysisScratch scratch_;
     ImageAnalysis analysis_;
+    ColourLenses colour_;
 };
 
 }  // namespace

@@ -5,34 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lens/comment_words.h"
+
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char c : text) {
-        if (IsBlank(c)) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-// The line as a message quotes it: words joined by single blanks, long lines cut short.
-std::string Quoted(const std::vector<std::string>& words) {
-    std::string text = "#";
-    for (const std::string& w : words) text += " " + w;
-    if (text.size() > 72) text = text.substr(0, 69) + "...";
-    return "\"" + text + "\"";
-}
 
 // A whole word that reads as a number within the float range.
 bool ReadNumber(const std::string& word, float& value) {
@@ -41,19 +16,6 @@ bool ReadNumber(const std::string& word, float& value) {
     const double v = std::strtod(begin, &end);
     if (end == begin || *end != '\0' || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
     value = static_cast<float>(v);
-    return true;
-}
-
-// A whole word of decimal digits. Numbers too large for any file (beyond 10^12) stay large
-// instead of overflowing.
-bool ReadRow(const std::string& word, long& row) {
-    if (word.empty()) return false;
-    long value = 0;
-    for (const char c : word) {
-        if (c < '0' || c > '9') return false;
-        if (value <= 1000000000000L) value = value * 10 + (c - '0');
-    }
-    row = value;
     return true;
 }
 
@@ -70,7 +32,7 @@ std::string Number(float value) {
 
 AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
                                   std::string& error) {
-    const std::vector<std::string> words = Words(comment);
+    const std::vector<std::string> words = CommentWords(comment);
     if (words.empty()) return AsphereLineParse::Comment;
     std::size_t first = 0;  // the word holding the row
     AsphereLine read;
@@ -83,7 +45,7 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
     } else {
         return AsphereLineParse::Comment;
     }
-    read.text = Quoted(words);
+    read.text = QuotedCommentLine(words);
     const std::string where = "Asphere line " + read.text + ": ";
 
     if (words.size() <= first) {
@@ -92,11 +54,8 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
     }
     // A line whose first word is not a number at all is free text ("# asphere: none"), as such
     // header lines have always been; a number there names a row and must be one.
-    const char* word = words[first].c_str();
-    char* end = nullptr;
-    std::strtod(word, &end);
-    if (end == word || *end != '\0') return AsphereLineParse::Comment;
-    if (!ReadRow(words[first], read.row) || read.row < 1) {
+    if (!IsNumberWord(words[first])) return AsphereLineParse::Comment;
+    if (!ReadRowNumber(words[first], read.row) || read.row < 1) {
         error = where + "\"" + words[first] +
                 "\" is not a row number (rows count from 1, the front row).";
         return AsphereLineParse::Malformed;

@@ -1,7 +1,8 @@
 // The lens description file: whitespace-separated tokens, four values per row (radius,
 // thickness, index, aperture) from the object side, a lone "#" where a row would begin
 // commenting out the rest of its line. A comment line of the form "# asphere: ..." gives a row's
-// surface its aspheric terms (lens/asphere_line.h).
+// surface its aspheric terms (lens/asphere_line.h); "# glass: ..." and "# abbe: ..." give the
+// medium behind a row its dispersion (lens/glass_line.h).
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "lens/asphere_line.h"
+#include "lens/glass_line.h"
 #include "lens/lens_system.h"
 
 namespace {
@@ -124,9 +126,17 @@ float ToFloat(const std::string& token) {
     return static_cast<float>(std::strtod(token.c_str(), nullptr));
 }
 
-// The longest comment line kept to be looked at as an asphere line; an asphere line has at most
-// ten numbers, far fewer characters.
+// The longest comment line kept to be looked at as an asphere, glass or abbe line; an asphere
+// line has at most ten numbers, a glass line two names, far fewer characters.
 constexpr std::size_t kLongestAsphereLine = 1024;
+
+// Only glass lines look glasses up; a file with none does not read the table.
+bool NeedsGlassTable(const std::vector<GlassLine>& lines) {
+    for (const GlassLine& line : lines) {
+        if (line.form == GlassLine::Form::Glass) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -139,11 +149,13 @@ bool LensSystem::Load(const char* path) try {
 
     elements.clear();
     elements.shrink_to_fit();
+    rowDispersion.clear();
 
     TokenReader reader(file);
     float z = 0.0f;
     float previousThickness = 0.0f;
     std::vector<AsphereLine> asphereLines;
+    std::vector<GlassLine> glassLines;
     std::string comment;
     while (!reader.AtEnd()) {
         std::string token;
@@ -152,7 +164,19 @@ bool LensSystem::Load(const char* path) try {
             const bool cut = reader.ReadRestOfLine(comment, kLongestAsphereLine);
             AsphereLine line;
             const AsphereLineParse parsed = ParseAsphereLine(comment, line, loadError);
-            if (parsed == AsphereLineParse::Comment) continue;
+            if (parsed == AsphereLineParse::Comment) {
+                GlassLine glassLine;
+                const GlassLineParse glass = ParseGlassLine(comment, glassLine, loadError);
+                if (glass == GlassLineParse::Comment) continue;
+                if (cut) {
+                    loadError = "A glass or abbe line is longer than " +
+                                std::to_string(kLongestAsphereLine) + " characters.";
+                    return false;
+                }
+                if (glass == GlassLineParse::Malformed) return false;
+                glassLines.push_back(glassLine);
+                continue;
+            }
             if (cut) {
                 loadError = "An asphere line is longer than " +
                             std::to_string(kLongestAsphereLine) + " characters.";
@@ -192,6 +216,11 @@ bool LensSystem::Load(const char* path) try {
         return false;
     }
     if (!ApplyAsphereLines(asphereLines, elements, loadError)) return false;
+    if (!ApplyGlassLines(glassLines, elements,
+                         NeedsGlassTable(glassLines) ? LoadedGlassTable() : nullptr, rowDispersion,
+                         loadError)) {
+        return false;
+    }
     Reverse();
     return elements.size() >= 5;
 } catch (...) {

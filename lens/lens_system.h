@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dispersion/medium_dispersion.h"
 #include "geometry/point.h"
 #include "geometry/ray.h"
 #include "lens/lens_element.h"
@@ -25,9 +26,14 @@ struct LensSystem {
     float minFStop = 0.0f;
     float imageZ = 0.0f;
     float objectDistance = 100000.0f;
-    // Why the last Load failed when one of the file's asphere lines was at fault (one line, for
-    // the message after "Cannot open the lens file"); empty after any other outcome.
+    // Why the last Load failed when one of the file's asphere, glass or abbe lines was at fault
+    // (one line, for the message after "Cannot open the lens file"); empty after any other
+    // outcome.
     std::string loadError;
+    // The dispersion of the medium behind each file row (index 0 is row 1, the front row), from
+    // the file's glass and abbe lines (lens/glass_line.h); empty when the file has none. The
+    // index column is the d-line index whatever these say.
+    std::vector<MediumDispersion> rowDispersion;
 
     // --- The element list -------------------------------------------------------------------
 
@@ -106,6 +112,31 @@ struct LensSystem {
     // Searches f-numbers upward from 1 in float steps of 0.01 up to maxFStop (22) for the first
     // one SetFStop accepts, and makes it minFStop.
     void FindMinFStop();
+
+    // --- Colour (dispersion/) ----------------------------------------------------------------
+
+    // Replaces the contents of `rows` with the file rows, 1 at the front, whose medium is glass
+    // of unknown dispersion: a row with an index other than air's 1 and no glass or abbe line,
+    // not the stop and not the last surface (behind which lies air whatever the file says).
+    void RowsWithoutDispersion(std::vector<int>& rows) const;
+
+    // Makes `out` this lens at wavelengthNm (nm): the same elements, flags and fields, with each
+    // medium's index at that wavelength (rounded to a float, as the loader rounds the column),
+    // which at the d-line (kDLineNm) is exactly the file's column; air stays 1. Reuses out's
+    // storage. False, with out unchanged, when a glass row's dispersion is unknown (at any other
+    // wavelength than d) or its formula gives no index there.
+    bool AtWavelength(double wavelengthNm, LensSystem& out) const;
+
+    // Makes `out` this lens at wavelengthNm and readies it as the d-line lens stands after an
+    // f-number change and a redisplay: the exit pupil of the stop as now sized, then the whole
+    // lens's cardinal points, then imageZ, the image plane of the object focused at
+    // objectDistance (Focus's two-ray construction, with real rays at the test height). So out's
+    // cardinal points, exit pupil and imageZ are that wavelength's; at the d-line they are what
+    // a frame recomputes for this lens, so that shifts taken against the lens prepared at d are
+    // 0 there (this lens's own imageZ may predate its stop's last sizing). False when
+    // AtWavelength fails (out unchanged) or any step fails (out then holds what the steps before
+    // it left).
+    bool PrepareAtWavelength(double wavelengthNm, LensSystem& out) const;
 
     // --- Drawing ------------------------------------------------------------------------------
 

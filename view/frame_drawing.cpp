@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dispersion/colour_lenses.h"
 #include "view/fan_drawing.h"
 #include "view/key_help.h"
 #include "view/label_layout.h"
@@ -35,18 +37,48 @@ void DrawBars(const FrameView& view, Canvas& canvas) {
     canvas.FillRect(0, h, w, h - kBarHeight);
 }
 
+// Why colour shows no fans but the d-line's: "colour: no dispersion for rows 3, 5", or the
+// wavelength at which the lens could not be readied.
+void ColourFailure(const ColourLenses& colour, char* text, std::size_t size) {
+    const std::vector<int>& rows = colour.MissingRows();
+    if (rows.empty()) {
+        std::snprintf(text, size, "colour: the lens cannot be traced at %1.1fnm",
+                      colour.FailedWavelengthNm());
+        return;
+    }
+    int used =
+        std::snprintf(text, size, "colour: no dispersion for row%s", rows.size() > 1 ? "s" : "");
+    for (std::size_t i = 0; i < rows.size() && used >= 0 && static_cast<std::size_t>(used) < size;
+         ++i) {
+        used += std::snprintf(text + used, size - static_cast<std::size_t>(used), "%s %d",
+                              i == 0 ? "" : ",", rows[i]);
+    }
+}
+
 void DrawStatusLines(const LensSystem& lens, const FrameView& view, Canvas& canvas) {
     const LensElement* stop = lens.ApertureStop();
     const double stopAperture = stop != nullptr ? stop->aperture : NAN;
     char text[256];  // longer text is cut to fit
     canvas.SetColor(1.0f, 1.0f, 1.0f);
+    const bool colourReady = view.colour != nullptr && view.colour->Ready();
+    const char* colourPart = colourReady ? " | colour F d C" : "";
     std::snprintf(text, sizeof text,
-                  "fstop %1.1f (aperture %1.1fmm) | object %1.1fmm | image %1.1fmm | mode: %s",
+                  "fstop %1.1f (aperture %1.1fmm) | object %1.1fmm | image %1.1fmm | mode: %s%s",
                   static_cast<double>(lens.fStop), stopAperture,
                   static_cast<double>(lens.objectDistance), static_cast<double>(lens.imageZ),
-                  TraceModeLabel(view.traceMode));
+                  TraceModeLabel(view.traceMode), colourPart);
+    // The colour part comes at the end of a line that nearly fills the window: where the whole
+    // line does not fit, the stop's diameter makes room for it.
+    if (colourReady && 9 + 9 * static_cast<long>(std::strlen(text)) > view.width) {
+        std::snprintf(text, sizeof text,
+                      "fstop %1.1f | object %1.1fmm | image %1.1fmm | mode: %s%s",
+                      static_cast<double>(lens.fStop), static_cast<double>(lens.objectDistance),
+                      static_cast<double>(lens.imageZ), TraceModeLabel(view.traceMode), colourPart);
+    }
     canvas.StatusText(9, view.height - 16, text);
-    if (view.notice.empty()) {
+    if (view.notice.empty() && view.colour != nullptr && !colourReady) {
+        ColourFailure(*view.colour, text, sizeof text);
+    } else if (view.notice.empty()) {
         std::snprintf(
             text, sizeof text,
             "F %1.1fmm | F' %1.1fmm | P %1.1fmm | P' %1.1fmm | exit pupil (%1.1fmm, %1.1fmm)",
@@ -126,8 +158,16 @@ void DrawFrame(LensSystem& lens, const FrameView& view, Canvas& canvas) {
 
     Point fanEnd(0.0f, 0.0f, 0.0f);
     const bool thick = view.traceMode == TraceMode::ThickLens;
+    // Colour: the lens at F, d and C follows every change of the lens (and only then is readied
+    // again); a lens whose glasses are not all known shows the d-line fan alone.
+    const bool colourReady = view.colour != nullptr && view.colour->Update(lens);
     if (view.showRays) {
-        if (thick) {
+        if (colourReady) {
+            DrawColourFans(lens, *view.colour, thick, kFanRays, view.rayOrigin, fanEnd, canvas);
+        } else if (view.colour != nullptr) {
+            DrawFanToward(lens, lens.exitPupil, thick, kFanRays, view.rayOrigin,
+                          kColourFanColours[1], fanEnd, canvas);
+        } else if (thick) {
             DrawThickLensFan(lens, kFanRays, view.rayOrigin, fanEnd, canvas);
         } else {
             DrawPreciseFan(lens, kFanRays, view.rayOrigin, canvas);

@@ -8,7 +8,8 @@
 #include "view/label_layout.h"
 
 // One whole frame of the viewer on a canvas, in this order: the axes; the lens's cardinal
-// points recomputed (the last f-stop change left the rear group's values in them); the ray fan;
+// points recomputed (the last f-stop change left the rear group's values in them); with colour
+// on, the lens at F, d and C brought up to date; the ray fan (with colour, one per wavelength);
 // every line and dot of the lens and its marks; the ray origin (over the image plane, so that
 // its dot is whole); the mark labels, laid out so that none overlaps another; the bars; the
 // axis labels; the status lines; and, last, the help overlay when it is shown. The canvas

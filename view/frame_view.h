@@ -5,6 +5,8 @@
 #include "geometry/point.h"
 #include "view/trace_mode.h"
 
+class ColourLenses;
+
 // Everything a frame depends on besides the lens: the window, the zoom and pan, what is shown.
 struct FrameView {
     int width = 770;     // window pixels
@@ -18,6 +20,9 @@ struct FrameView {
     Point rayOrigin;
     bool showHelp = false;
     std::string notice;  // shown in place of the bottom status line when not empty
+    // Colour on: the lens at F, d and C, which the frame brings up to date and draws the fans
+    // of; nullptr for colour off.
+    ColourLenses* colour = nullptr;
 };
 
 // Window pixels of a world point, from the left and from the bottom edge: z grows to the left.

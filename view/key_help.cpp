@@ -6,6 +6,7 @@ const std::vector<HelpLine>& HelpLines() {
         {"r        ray origin back to the axis", false},
         {"d        show or hide the rays", false},
         {"m        exact or thick-lens trace", false},
+        {"c        colour: fans at F, d, C (blue, green, red)", false},
         {"= / -    f-number up / down by 0.1", false},
         {"f        frame lens, image plane and ray origin; again: start view", false},
         {"a        show or hide the analysis panel", false},

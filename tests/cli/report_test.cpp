@@ -175,6 +175,9 @@ TEST(Report, WritesNullForNumbersThatAreNotFinite) {
 
 TEST(Report, ALensThatCannotBeReadOrReadiedFailsWithTheViewersMessage) {
     const TempFile fourRows("200 4 1.5 30\n-200 10 1 30\n0 20 0 10\n50 5 1.5 30\n");
+    const TempFile badGlass(
+        "# glass: 1 F2 SCHOTT\n40 6 1.5168 30\n-200 8 1 30\n0 8 0 18\n"
+        "200 6 1.62004 30\n-40 40 1 30\n");
     const std::string missing = SourcePath("tests/fixtures/no_such_lens.lens");
     struct Case {
         const char* name;
@@ -184,6 +187,10 @@ TEST(Report, ALensThatCannotBeReadOrReadiedFailsWithTheViewersMessage) {
     const Case cases[] = {
         {"missing file", missing, "Cannot open the lens file: " + missing + ".\n"},
         {"too few rows", fourRows.path(), "Cannot open the lens file: " + fourRows.path() + ".\n"},
+        {"a glass line that does not fit its row", badGlass.path(),
+         "Cannot open the lens file: " + badGlass.path() +
+             ".\nGlass line \"# glass: 1 F2 SCHOTT\": row 1's index 1.5168 differs from the nd "
+             "1.62004 of F2 (SCHOTT) by 0.1032, more than 0.002.\n"},
         {"no stop", FixturePath("no_aperture_stop.lens"), "Failed to compute exit pupil.\n"},
         {"test rays blocked", FixturePath("negative_front_spreads_test_rays.lens"),
          "Failed to compute cardinal points.\n"},

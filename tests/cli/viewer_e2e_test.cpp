@@ -49,6 +49,10 @@ constexpr Rgb kBarGrey{64, 64, 64};     // bars and axes, 0.25 grey
 constexpr Rgb kFan{77, 0, 255};         // traced rays, (0.3, 0, 1)
 constexpr Rgb kYellow{255, 255, 0};     // the ray origin and the focal points
 constexpr Rgb kWhite{255, 255, 255};    // status lines
+// The fans at F, d and C with colour on (c): (0.3, 0.6, 1), (0.3, 0.9, 0.3), (1, 0.35, 0.3).
+constexpr Rgb kFanF{77, 153, 255};
+constexpr Rgb kFanD{77, 230, 77};
+constexpr Rgb kFanC{255, 89, 77};
 
 // A rectangle of window pixels, x0 <= x < x1, y0 <= y < y1, y from the top.
 struct Box {
@@ -396,6 +400,31 @@ TEST_F(ViewerEndToEnd, FirstFrameShowsBackgroundBarsFanAndRayOrigin) {
     ASSERT_GT(std::abs(expected_.PixelX(expected_.lens.rearFocalZ) - OriginX()), 4.5);
     EXPECT_GE(CountNear(shot, OriginX(), OriginY(), kYellow), 3)
         << "no ray origin at " << OriginX() << ", " << OriginY();
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
+// c: the fan in three colours, blue, green and red, where the wavelengths part (green, the
+// d-line's, covering the others where they coincide) and the top status line changed; c again
+// gives back the first picture.
+TEST_F(ViewerEndToEnd, CDrawsTheFanInThreeColoursAndCAgainTakesThemAway) {
+    Key("c");
+    Image colour;
+    ASSERT_TRUE(
+        ShotWhen([](const Image& s) { return s.Count(kDrawingArea, kFanD) > 2000; }, colour))
+        << "no green fan appeared";
+    EXPECT_EQ(colour.Count(kDrawingArea, kFan), 0);
+    EXPECT_GT(colour.Count(kDrawingArea, kFanF), 50);
+    EXPECT_GT(colour.Count(kDrawingArea, kFanC), 50);
+    EXPECT_FALSE(colour.SameIn(first_, kTopBar));    // "colour F d C"
+    EXPECT_TRUE(colour.SameIn(first_, kBottomBar));  // the cardinal points as before
+    EXPECT_GT(colour.Count(kDrawingArea, Rgb{191, 191, 191}), 200);  // the lens
+
+    Key("c");
+    Image plain;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(first_, kDrawingArea); }, plain))
+        << "a second c did not bring back the first picture";
+    EXPECT_TRUE(plain.SameIn(first_, kTopBar));
 
     ExpectEscapeQuitsWithStatusZero();
 }

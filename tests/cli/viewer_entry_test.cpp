@@ -55,6 +55,23 @@ std::string ReadFile(const std::string& path) {
     return contents.str();
 }
 
+// The lens text with the rows its glass and abbe lines name moved down by `offset`, for a lens
+// that gets rows put in front of it.
+std::string ShiftGlassLineRows(const std::string& text, int offset) {
+    std::istringstream in(text);
+    std::string shifted;
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string form : {"# glass: ", "# abbe: "}) {
+            if (line.compare(0, form.size(), form) != 0) continue;
+            const std::size_t end = line.find(' ', form.size());
+            const int row = std::stoi(line.substr(form.size(), end - form.size()));
+            line = form + std::to_string(row + offset) + line.substr(end);
+        }
+        shifted += line + "\n";
+    }
+    return shifted;
+}
+
 }  // namespace
 
 TEST(ViewerEntry, WithoutALensFilePrintsOnlyTheUsageLine) {
@@ -106,6 +123,20 @@ TEST(ViewerEntry, EveryLoadFailurePrintsTheBannerThenTheMessage) {
     }
 }
 
+// A bad abbe line: the banner, the usual line, and on the next the reason, as for asphere lines.
+TEST(ViewerEntry, ABadAbbeLineIsRefusedWithItsReason) {
+    const TempFile file(
+        "40 6 1.5168 30\n-200 8 1 30\n0 8 0 18\n200 6 1.62004 30\n"
+        "-40 40 1 30\n# abbe: 3 60\n");
+    const ProcessResult run = RunProcess({kViewer, file.path()});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, kBanner + "Cannot open the lens file: " + file.path() +
+                           ".\nAbbe line \"# abbe: 3 60\": row 3 is the aperture stop, which is "
+                           "not a medium.\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // 100,000 rows: flat surfaces in the air in front of the bundled lens, then the lens itself.
 // The viewer reads them all, prepares the lens and reaches its main loop, where it flushes the
 // banner; half a second later it must still be running, to be ended by the test.
@@ -114,7 +145,7 @@ TEST(ViewerEntry, HundredThousandRowLensStartsTheViewer) {
     ASSERT_FALSE(lens.empty());
     std::string contents;
     for (int row = 0; row < 100000 - 13; ++row) contents += "1e8 0.001 1 80\n";
-    contents += lens;
+    contents += ShiftGlassLineRows(lens, 100000 - 13);
     const TempFile file(contents);
 
     const ProcessResult run = RunProcessUntilOutput({kViewer, file.path()}, kBanner, 0.5);

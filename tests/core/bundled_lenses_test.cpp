@@ -35,11 +35,13 @@ constexpr int kProfileHeights = 17;
 //   # focal length: <mm>
 //   # f-number: <N>
 //   # f-number search: <why the smallest f-number found differs from the designed one>
+//   # dispersion missing: <rows>; <why the source gives no dispersion for them>
 struct LensHeader {
     std::optional<double> focalLength;
     std::optional<double> fNumber;
     std::optional<std::string> fNumberSearch;
-    std::vector<std::string> problems;  // malformed or repeated lines
+    std::vector<int> dispersionMissing;  // file rows, 1 at the front
+    std::vector<std::string> problems;   // malformed or repeated lines
 };
 
 std::string Trimmed(const std::string& text) {
@@ -85,6 +87,27 @@ LensHeader ReadLensHeader(const std::string& path) {
                 header.problems.push_back("not a number: " + line);
             } else {
                 field = number;
+            }
+        } else if (key == "dispersion missing") {
+            // Rows separated by ", ", then "; " and the reason.
+            const auto semicolon = value.find("; ");
+            std::vector<int> rows;
+            std::istringstream list(value.substr(0, semicolon));
+            for (std::string row; std::getline(list, row, ',');) {
+                const std::optional<double> number = WholeNumber(Trimmed(row));
+                if (!number || *number != std::floor(*number)) {
+                    rows.clear();
+                    break;
+                }
+                rows.push_back(static_cast<int>(*number));
+            }
+            if (!header.dispersionMissing.empty()) {
+                header.problems.push_back("repeated: " + line);
+            } else if (semicolon == std::string::npos || rows.empty() ||
+                       Trimmed(value.substr(semicolon + 2)).empty()) {
+                header.problems.push_back("not rows and a reason: " + line);
+            } else {
+                header.dispersionMissing = rows;
             }
         } else if (key == "f-number search") {
             if (header.fNumberSearch) {
@@ -277,6 +300,14 @@ TEST_P(BundledLensTest, DrawingComputationsAreFinite) {
     ExpectFiniteFans(lens_, offAxis);
 }
 
+// Every glass row has its dispersion from a glass or abbe line, unless the header's
+// "# dispersion missing:" line names it, with the reason its source gives none.
+TEST_P(BundledLensTest, EveryGlassHasItsDispersionOrTheHeaderSaysWhyNot) {
+    std::vector<int> missing;
+    lens_.RowsWithoutDispersion(missing);
+    EXPECT_EQ(missing, header_.dispersionMissing);
+}
+
 std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = std::filesystem::path(info.param).stem().string();
     for (char& c : name) {
@@ -299,6 +330,7 @@ TEST(LensHeader, ReadsOnlyTheFixedCommentForm) {
         std::optional<double> fNumber;
         bool hasSearchReason;
         bool hasProblem;
+        std::vector<int> dispersionMissing = {};
     };
     const Case cases[] = {
         {"# focal length: 50.0\n# f-number: 1.8\n", 50.0, 1.8, false, false},
@@ -310,6 +342,21 @@ TEST(LensHeader, ReadsOnlyTheFixedCommentForm) {
         {"# f-number: 2\n# f-number search: the stop is left out of the search\n", std::nullopt,
          2.0, true, false},
         {"# f-number search:   \n", std::nullopt, std::nullopt, false, true},
+        {"# dispersion missing: 3, 5; the patent gives no Abbe numbers for them\n",
+         std::nullopt,
+         std::nullopt,
+         false,
+         false,
+         {3, 5}},
+        {"# dispersion missing: 3, 5\n", std::nullopt, std::nullopt, false, true},
+        {"# dispersion missing: 3, x; no reason\n", std::nullopt, std::nullopt, false, true},
+        {"# dispersion missing: ; none\n", std::nullopt, std::nullopt, false, true},
+        {"# dispersion missing: 2; a\n# dispersion missing: 4; b\n",
+         std::nullopt,
+         std::nullopt,
+         false,
+         true,
+         {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -319,6 +366,7 @@ TEST(LensHeader, ReadsOnlyTheFixedCommentForm) {
         EXPECT_EQ(header.fNumber, c.fNumber);
         EXPECT_EQ(header.fNumberSearch.has_value(), c.hasSearchReason);
         EXPECT_EQ(!header.problems.empty(), c.hasProblem);
+        EXPECT_EQ(header.dispersionMissing, c.dispersionMissing);
     }
 }
 

@@ -69,3 +69,46 @@ TEST(FrameAllocations, NoneForFramesAndEventsOnLensesOfAnyLength) {
         DrawRequestedFrames();
     }
 }
+
+// The same with colour on: the lens at F, d and C is readied again after every change of the
+// lens (the drag's refocus, each f-number step) into the storage of the first frames.
+TEST(FrameAllocations, NoneForFramesAndEventsWithColourOn) {
+    const LensCase cases[] = {
+        {"the 22-row bundled lens", "", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens")},
+        {"a lens of unknown dispersion", "", FixturePath("missing_dispersion.lens")},
+        {"a lens of 63 rows", LongLensText(), ""},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
+                                       : LoadAndPrepareLensText(c.contents, &failure))
+            << failure;
+        const int x = viewer.windowWidth / 2;
+        const int y = viewer.windowHeight / 2;
+        Keyboard('c', x, y);
+        viewer.traceMode = TraceMode::ThickLens;
+        Display();
+        viewer.traceMode = TraceMode::Precise;
+        Display();
+        glFinish();
+
+        const std::size_t before = allocations::Count();
+        Display();
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
+        Motion(x + 10, y - 5);
+        Display();
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x + 10, y - 5);
+        Keyboard('=', x, y);
+        Display();
+        Keyboard('-', x, y);
+        Display();
+        viewer.traceMode = TraceMode::ThickLens;
+        Display();
+        glFinish();
+        const std::size_t during = allocations::Count() - before;
+        EXPECT_EQ(during, 0u);
+        EXPECT_TRUE(viewer.colour);
+        DrawRequestedFrames();
+    }
+}

@@ -1,4 +1,4 @@
-#include "zmx/glass_table.h"
+#include "dispersion/glass_table.h"
 
 #include <unistd.h>
 
@@ -57,6 +57,12 @@ bool GlassTable::Load(const std::string& path) {
         g.nd = std::strtod(nd.c_str(), &end);
         if (end == nd.c_str() || !std::isfinite(g.nd) || g.nd < 1.0) continue;  // the column row
         g.vd = std::strtod(vd.c_str(), nullptr);
+        // A glass without a formula, or with one the reader cannot take, keeps kind 0: its d-line
+        // values still serve.
+        std::string kind, coefficients;
+        if (std::getline(fields, kind, '\t') && std::getline(fields, coefficients, '\t')) {
+            ParseDispersionFormula(kind, coefficients, g.formula);
+        }
         glasses.push_back(g);
     }
     if (glasses.empty()) return false;
@@ -79,6 +85,33 @@ const Glass* GlassTable::FindIn(const std::string& name, const std::string& cata
         }
     }
     return nullptr;
+}
+
+std::vector<const Glass*> GlassTable::FindAll(const std::string& name) const {
+    const std::string wanted = Upper(name);
+    std::vector<const Glass*> found;
+    for (std::size_t i = 0; i < glasses_.size(); ++i) {
+        if (upperNames_[i] == wanted) found.push_back(&glasses_[i]);
+    }
+    return found;
+}
+
+std::string GlassTable::CatalogueNamed(const std::string& catalogue) const {
+    const std::string wanted = Upper(catalogue);
+    for (std::size_t i = 0; i < glasses_.size(); ++i) {
+        if (upperCatalogues_[i] == wanted) return glasses_[i].catalogue;
+    }
+    return "";
+}
+
+std::vector<std::string> GlassTable::Catalogues() const {
+    std::vector<std::string> catalogues;
+    for (const Glass& g : glasses_) {
+        if (std::find(catalogues.begin(), catalogues.end(), g.catalogue) == catalogues.end()) {
+            catalogues.push_back(g.catalogue);
+        }
+    }
+    return catalogues;
 }
 
 const Glass* GlassTable::Find(const std::string& name,
