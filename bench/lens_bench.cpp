@@ -101,17 +101,17 @@ void Measure(benchmark::State& state, Body&& body) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
-// The top ray of the drawn fan through the prepared lens by one of the two traces, which share
-// a signature; the method is a template argument so the call stays direct.
-template <bool (LensSystem::*TraceMethod)(Ray, Ray&, RayPath&) const>
-void MeasureTopRayTrace(benchmark::State& state, const char* file) {
+// The top ray of the drawn fan through the prepared lens by one of the two traces, called as
+// trace(lens, ray, out, path); a lambda, so the call stays direct.
+template <typename TraceMethod>
+void MeasureTopRayTrace(benchmark::State& state, const char* file, TraceMethod&& trace) {
     const LensSystem& lens = PreparedLens(file);
     const Ray ray = TopFanRay(lens);
     RayPath path;
     Ray out;
     Measure(state, [&] {
         path.clear();
-        benchmark::DoNotOptimize((lens.*TraceMethod)(ray, out, path));
+        benchmark::DoNotOptimize(trace(lens, ray, out, path));
         benchmark::DoNotOptimize(out);
     });
 }
@@ -122,12 +122,18 @@ void MeasureTopRayTrace(benchmark::State& state, const char* file) {
     BENCHMARK_CAPTURE(function, micro_nikkor_200mm_22_rows, kLongestLens)
 
 void BM_ExactTrace(benchmark::State& state, const char* file) {
-    MeasureTopRayTrace<&LensSystem::Trace>(state, file);
+    MeasureTopRayTrace(state, file,
+                       [](const LensSystem& lens, const Ray& ray, Ray& out, RayPath& path) {
+                           return lens.Trace(ray, out, path);
+                       });
 }
 LENS_BENCHMARK(BM_ExactTrace);
 
 void BM_ThickLensTrace(benchmark::State& state, const char* file) {
-    MeasureTopRayTrace<&LensSystem::TraceThick>(state, file);
+    MeasureTopRayTrace(state, file,
+                       [](const LensSystem& lens, const Ray& ray, Ray& out, RayPath& path) {
+                           return lens.TraceThick(ray, out, path);
+                       });
 }
 LENS_BENCHMARK(BM_ThickLensTrace);
 

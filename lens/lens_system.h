@@ -54,11 +54,12 @@ struct LensSystem {
 
     // --- Exact tracing ------------------------------------------------------------------------
 
-    // Traces the ray through the enabled elements in list order, starting in air. Appends the
-    // start, each refraction point, and on success an extension point past the last surface
-    // (or, when the stop blocks the ray, the point on the stop's plane). On success writes out
-    // (the ray leaving the last refracting surface, with the input's tMin, tMax, aux).
-    bool Trace(Ray ray, Ray& out, RayPath& path) const;
+    // Traces the ray through the enabled elements in list order, starting in the medium of index
+    // startIndex (air unless the ray starts inside the lens, as a ray from a stop in glass does).
+    // Appends the start, each refraction point, and on success an extension point past the last
+    // surface (or, when the stop blocks the ray, the point on the stop's plane). On success
+    // writes out (the ray leaving the last refracting surface, with the input's tMin, tMax, aux).
+    bool Trace(Ray ray, Ray& out, RayPath& path, float startIndex = 1.0f) const;
 
     // --- Paraxial analysis ------------------------------------------------------------------
 
