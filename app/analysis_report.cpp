@@ -15,7 +15,7 @@ nlohmann::ordered_json AnalysisJson(const ImageAnalysis& a) {
     nlohmann::ordered_json json;
     nlohmann::ordered_json blockedBy = nlohmann::ordered_json::array();
     nlohmann::ordered_json fan = nlohmann::ordered_json::array();
-    if (a.valid) {
+    if (a.hasFan) {
         for (const AnalysisRay& ray : a.fan) {
             if (!ray.passed) blockedBy.push_back(ray.blockedBy);
             nlohmann::ordered_json entry;

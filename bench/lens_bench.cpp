@@ -246,19 +246,24 @@ void BM_FrameCoreFourAspheres(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCoreFourAspheres);
 
-// What the analysis panel adds to a frame: the analysis fan from the object point, traced
-// exactly to the film, the blur, the current exit pupil, two chief rays and the depth of field.
-// The ray origin sits off the axis, where some rays are blocked and traced a second time.
+// What the analysis panel adds to a frame: the near-axis pupils, the two chief rays (of the ray
+// origin and of the frame's corner) aimed at the stop's centre, the 24 fan rays aimed from the
+// object point at the stop and traced exactly to the film, the blur and the depth of field. The
+// ray origin sits off the axis, where some rays are blocked and one aims at a height on the stop
+// that no ray reaches. The analysis is run once before the timed loop, as a frame before it
+// would: its scratch copies of the lens are then made, and no later one allocates.
 void BM_AnalyzeImage(benchmark::State& state) {
     LensSystem lens = PreparedLens(kDefaultLens);
     AnalysisScratch scratch;
     ImageAnalysis analysis;
     const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
+    AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
     Measure(state, [&] {
         AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
         benchmark::DoNotOptimize(analysis.rmsBlurUm);
     });
     state.counters["raysPassed"] = analysis.raysPassed;
+    state.counters["raysAimed"] = analysis.raysAimed;
 }
 BENCHMARK(BM_AnalyzeImage);
 

@@ -14,87 +14,22 @@
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/analysis_checks.h"
 #include "tests/support/lens_state.h"
+#include "tests/support/reference_aiming.h"
 #include "tests/support/reference_analysis.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-constexpr float kStartFocus = 2000.0f;
+using analysis_checks::Analyze;
+using analysis_checks::ExpectFanMatchesReference;
+using analysis_checks::kStartFocus;
+using analysis_checks::Prepared;
+using analysis_checks::StepFStop;
+using analysis_checks::SurfacesAsSized;
+
 constexpr double kPi = 3.14159265358979323846;
-
-// A lens loaded and readied as the viewer's start-up does.
-LensSystem Prepared(const std::string& path, float focus = kStartFocus) {
-    LensSystem lens;
-    EXPECT_TRUE(lens.Load(path.c_str())) << path;
-    EXPECT_EQ(PrepareLens(lens, focus), PreparationResult::Ready) << path;
-    return lens;
-}
-
-// What a frame does after an "=" or "-": the new f-number, its exit pupil, and the next
-// frame's whole-lens cardinal points.
-void StepFStop(LensSystem& lens, float delta) {
-    if (lens.SetFStop(lens.fStop + delta)) lens.ComputeExitPupil();
-    RayPath a, b;
-    lens.ComputeCardinalPoints(a, b);
-}
-
-// The file's surfaces for the reference, with the stop as the lens has sized it now, and each
-// vertex where the lens placed it: the loader sums the thicknesses in floats, and over the
-// length of a long telephoto those sums drift by micrometres from the file's exact positions.
-std::vector<reference::Surface> SurfacesAsSized(const std::string& path, const LensSystem& lens) {
-    std::vector<reference::Surface> surfaces = reference::ReadLayout(path);
-    EXPECT_EQ(surfaces.size(), lens.elements.size());
-    if (surfaces.size() != lens.elements.size()) return surfaces;
-    for (std::size_t i = 0; i < surfaces.size(); ++i) {
-        surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
-    }
-    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
-    return surfaces;
-}
-
-ImageAnalysis Analyze(LensSystem& lens, float originY, float coc = kDefaultCocMm) {
-    ImageAnalysis analysis;
-    AnalysisScratch scratch;
-    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis);
-    return analysis;
-}
-
-// Every passing ray's film height against a double-precision trace from the same object point
-// toward the same pupil target; a ray counts as passing in both or blocked in both (by the
-// same row), unless it comes within a micrometre of a rim.
-void ExpectFanMatchesReference(const std::string& path, LensSystem& lens, float originY) {
-    const LensSystem before = lens;
-    const ImageAnalysis a = Analyze(lens, originY);
-    lens_state::ExpectSameLens(before, lens);
-    ASSERT_TRUE(a.valid);
-
-    const std::vector<reference::Surface> surfaces = SurfacesAsSized(path, lens);
-    const double radius = a.entrancePupil.y;
-    // A micrometre, but no less than the single-precision trace itself holds to over a long
-    // back focus: its slopes agree with double precision to about 2e-6, and the 600 mm
-    // telephoto's film lies 605 mm behind its last surface.
-    const double tolerance = std::max(1e-3, 2e-6 * std::fabs(lens.imageZ));
-    int compared = 0;
-    for (int k = 0; k < kAnalysisRays; ++k) {
-        SCOPED_TRACE("ray " + std::to_string(k));
-        const AnalysisRay& ray = a.fan[k];
-        const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
-        EXPECT_NEAR(ray.pupil, pupil, 1e-6);
-        const reference::FilmHit hit =
-            reference::TraceToFilm(surfaces, a.objectPoint.y, a.objectPoint.z, pupil * radius,
-                                   a.entrancePupil.z, lens.imageZ);
-        if (hit.clearance < 1e-3) continue;
-        ASSERT_EQ(ray.passed, hit.passed) << "reference blocked by row " << hit.blockedRow;
-        if (!hit.passed) {
-            EXPECT_EQ(ray.blockedBy, hit.blockedRow);
-            continue;
-        }
-        EXPECT_NEAR(ray.filmHeight, hit.filmY - originY, tolerance);
-        ++compared;
-    }
-    EXPECT_GT(compared, 0);
-}
 
 class BundledLensFan : public ::testing::TestWithParam<std::string> {};
 
