@@ -48,22 +48,13 @@ bool FindChiefRay(TracedLens& traced, const Point& filmPoint, const Point& exitP
     const double step =
         pupilAims ? toPupil * traced.stopRadius / static_cast<double>(exitPupil.y) : toStop;
 
-    int lastBlocker = 0;
     auto heightAt = [&](double slope, double& height) {
-        const Ray ray = RayAtSlope(filmPoint, slope);
-        if (HeightOnPlane(traced.fromFilmToStop, ray, traced.stopZ, traced.path, height)) {
-            return true;
-        }
-        Ray unused;
-        TraceNamingTheBlocker(traced, traced.fromFilmToStop, ray, unused, lastBlocker);
-        return false;
+        return HeightOnPlane(traced.fromFilmToStop, RayAtSlope(filmPoint, slope), traced.stopZ,
+                             traced.path, height);
     };
     const AimResult aim =
         Aim(heightAt, start, step, -filmPoint.y / toStop, 0.0, AimTolerance(traced));
-    if (!aim.converged) {
-        chief.clippedBy = lastBlocker;
-        return false;
-    }
+    if (!aim.converged) return false;  // no ray from the point reaches the stop's centre
     chief.slope = aim.x;
     const Ray ray = RayAtSlope(filmPoint, aim.x);
     if (!TraceNamingTheBlocker(traced, traced.fromFilmOpen, ray, chief.objectSide,

@@ -15,8 +15,9 @@ struct ChiefRay {
     bool found = false;   // aimed, and traced out of the front of the lens with the rims ignored
     bool passed = false;  // found, and it passes every clear aperture
     // File row (1 at the front) of the surface that stops it: the one whose rim it misses, or,
-    // when it cannot be found, where the aimed ray cannot go on (missing the surface or reflected
-    // totally); 0 when it passes, or no trace of it got anywhere.
+    // for a ray that reaches the stop's centre but cannot leave the lens, the surface it misses
+    // or is totally reflected at. 0 when it passes, or when no ray from the point reaches the
+    // stop's centre at all (the point lies beyond the lens's field).
     int clippedBy = 0;
     double slope = std::numeric_limits<double>::quiet_NaN();     // dy/dz leaving the film point
     Ray objectSide;                                              // as it leaves the front surface

@@ -15,9 +15,11 @@ struct FormatCoverage {
     // Twice the angle to the axis, in object space, of the corner's chief ray; not a number when
     // that chief ray is clipped.
     double angleOfViewDeg = std::numeric_limits<double>::quiet_NaN();
-    // File row of the surface that clips the corner's chief ray (chief_ray.h), 0 when it passes.
-    int clippedBy = 0;
+    // Whether the corner is out of reach: its chief ray is clipped by a rim (clippedBy, the file
+    // row, chief_ray.h), or there is none (clippedBy 0: no ray from the corner reaches the stop's
+    // centre).
     bool clipped = false;
+    int clippedBy = 0;
     // The largest film height, up to the corner's, whose chief ray passes, and twice its angle;
     // not a number when not even the axis passes.
     double coveredHeightMm = std::numeric_limits<double>::quiet_NaN();

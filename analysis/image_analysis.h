@@ -66,10 +66,12 @@ struct ImageAnalysis {
     float fieldAngleDeg = 0.0f;  // of the ray origin's chief ray; NaN when it is clipped or none
     int fieldClippedBy = 0;      // file row of the rim that clips that chief ray; 0 when none
 
-    FilmFormat format;             // the angle of view is measured on
-    float angleOfViewDeg = 0.0f;   // twice the angle of the corner's chief ray; NaN when clipped
-    int angleOfViewClippedBy = 0;  // file row of what clips the corner's chief ray; 0 when none
+    FilmFormat format;            // the angle of view is measured on
+    float angleOfViewDeg = 0.0f;  // twice the angle of the corner's chief ray; NaN when clipped
+    // The corner is out of reach: its chief ray is clipped by the rim of angleOfViewClippedBy
+    // (a file row), or, with that 0, there is no chief ray from the corner at all.
     bool cornerClipped = false;
+    int angleOfViewClippedBy = 0;
     float coveredImageHeightMm = 0.0f;  // largest film height up to the corner that passes
     float coveredAngleDeg = 0.0f;       // twice that chief ray's angle (NaN: nothing passes)
 

@@ -283,10 +283,76 @@ TEST(ImageAnalysis, ALensWithoutAStopGivesNoFanAndNoFalseNumbers) {
     const ImageAnalysis a = Analyze(lens, 0.0f);
     lens_state::ExpectSameLens(before, lens);
     EXPECT_FALSE(a.valid);
+    EXPECT_EQ(a.failure, AnalysisFailure::NoStop);
+    EXPECT_FALSE(a.hasFan);
     EXPECT_EQ(a.raysPassed, 0);
     EXPECT_TRUE(std::isnan(a.rmsBlurUm));
     EXPECT_TRUE(std::isnan(a.nearLimitMm));
     EXPECT_TRUE(std::isnan(a.workingFStop));
+}
+
+TEST(ImageAnalysis, TheWorkingFNumberComesFromTheNearAxisExitPupil) {
+    // The Primoplan's exit pupil from its rear group's cardinal points, found with a real ray
+    // 5.9 mm from the axis, lay 21.7 mm off and gave f/1.18 under fstop 1.5.
+    struct Case {
+        const char* name;
+        std::string path;
+        double low, high;  // where the working f-number must lie
+    };
+    const Case cases[] = {
+        {"Primoplan", SourcePath("lenses/primoplan_100mm_f1.5_DE1387593.lens"), 1.39, 1.43},
+        {"85 mm", BundledLensPath(), 1.4, 1.6},
+        {"600 mm at 2 m", SourcePath("lenses/nikkor_600mm_f5.6_US4113357.lens"), 8.0, 16.0},
+        {"stop in glass", FixturePath("stop_in_glass.lens"), 1.5, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens = Prepared(c.path);
+        const ImageAnalysis a = Analyze(lens, 0.0f);
+        ASSERT_TRUE(a.valid);
+        const reference::PupilImage pupil =
+            reference::ParaxialExitPupil(SurfacesAsSized(c.path, lens));
+        const double expected = (pupil.z - lens.imageZ) / std::fabs(pupil.diameter);
+        EXPECT_NEAR(a.workingFStop, expected, 2e-3 * expected);
+        EXPECT_NEAR(a.exitPupil.z, pupil.z, 1e-3 * std::fmax(1.0, std::fabs(pupil.z)));
+        EXPECT_GT(a.workingFStop, c.low);
+        EXPECT_LT(a.workingFStop, c.high);
+    }
+}
+
+TEST(ImageAnalysis, WhenNothingReachesTheFilmItSaysWhyAndGivesNoNumbersOfTheBeam) {
+    struct Case {
+        const char* name;
+        std::string path;
+        float originY;
+        AnalysisFailure failure;
+        bool hasFan;
+    };
+    const Case cases[] = {
+        // A front surface 0.5 mm across: every ray of the fan is stopped at row 1.
+        {"a pinhole front surface", FixturePath("hostile/no_f_number_passes.lens"), 0.0f,
+         AnalysisFailure::NoRayReachesFilm, true},
+        // Far above the lens: no ray from the ray origin reaches the stop's centre.
+        {"a ray origin 500 mm up", BundledLensPath(), 500.0f, AnalysisFailure::NoChiefRay, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens = Prepared(c.path);
+        const ImageAnalysis a = Analyze(lens, c.originY);
+        EXPECT_FALSE(a.valid);
+        EXPECT_EQ(a.failure, c.failure);
+        EXPECT_STRNE(AnalysisFailureText(a.failure), "");
+        EXPECT_EQ(a.hasFan, c.hasFan);
+        EXPECT_EQ(a.raysPassed, 0);
+        for (const float value : {a.rmsBlurUm, a.bestFocusShiftMm, a.workingFStop, a.nearLimitMm,
+                                  a.farLimitMm, a.hyperfocalMm}) {
+            EXPECT_TRUE(std::isnan(value)) << value;
+        }
+        EXPECT_TRUE(std::isfinite(a.magnification)) << "a property of the focus alone";
+        if (c.hasFan) {
+            for (const AnalysisRay& ray : a.fan) EXPECT_EQ(ray.blockedBy, 1);
+        }
+    }
 }
 
 }  // namespace

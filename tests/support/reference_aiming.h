@@ -20,7 +20,9 @@ namespace reference {
 // aperture/2 - |y| over the surfaces it crossed (the stop included), negative where it was
 // stopped.
 struct AimedTrace {
-    bool found = false;   // the aim converged and the ray got through with the rims ignored
+    // The aim converged and the ray got through with the rims ignored; a converged ray that
+    // could not has the row it failed at in blockedRow.
+    bool found = false;
     bool passed = false;  // ... and through every clear aperture
     int blockedRow = 0;
     double clearance = std::numeric_limits<double>::infinity();
@@ -58,9 +60,10 @@ struct PlaneCrossing {
 // Carries the ray across the surfaces from index `first` in the given direction (file order
 // toward the film for step = +1, toward the front for -1), rims ignored, up to the stop when
 // toStop (crossing, if given, follows its path); false when it misses a surface or is totally
-// reflected.
+// reflected, with that surface's file row in failedRow if given.
 inline bool CarryOpen(const std::vector<Surface>& lens, std::size_t first, int step, bool toStop,
-                      MeridionalRay& ray, PlaneCrossing* crossing = nullptr) {
+                      MeridionalRay& ray, PlaneCrossing* crossing = nullptr,
+                      int* failedRow = nullptr) {
     for (std::size_t i = first; i < lens.size(); i += static_cast<std::size_t>(step)) {
         const Surface& s = lens[i];
         if (s.isStop) {
@@ -71,7 +74,10 @@ inline bool CarryOpen(const std::vector<Surface>& lens, std::size_t first, int s
         const double n1 = step > 0 ? s.indexInFront : s.indexBehind;
         const double n2 = step > 0 ? s.indexBehind : s.indexInFront;
         const MeridionalRay before = ray;
-        if (!RefractAhead(s, n1, n2, ray)) return false;
+        if (!RefractAhead(s, n1, n2, ray)) {
+            if (failedRow != nullptr) *failedRow = static_cast<int>(i) + 1;
+            return false;
+        }
         if (crossing != nullptr) crossing->Segment(before, ray);
     }
     return true;
@@ -165,7 +171,10 @@ inline AimedTrace ChiefRayFromFilm(const std::vector<Surface>& lens, double film
     if (!SolveAngle(crossing, std::atan2(-filmY, stopZ - filmZ), angle)) return trace;
     trace.start = ray(angle);
     MeridionalRay out = trace.start;
-    if (!CarryOpen(lens, lens.size() - 1, -1, false, out)) return trace;
+    // A ray that reaches the stop's centre but cannot leave the lens is stopped there.
+    if (!CarryOpen(lens, lens.size() - 1, -1, false, out, nullptr, &trace.blockedRow)) {
+        return trace;
+    }
     trace.found = true;
     trace.end = out;
     std::vector<Surface> open = lens;
