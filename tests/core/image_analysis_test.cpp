@@ -147,11 +147,12 @@ TEST(ImageAnalysis, FrontElementClippingAnOffAxisFanIsCountedForIt) {
         const ImageAnalysis a = Analyze(lens, c.originY);
         ASSERT_TRUE(a.valid);
         int expectedBlocked = 0;
+        const double stopRadius = lens.ApertureStop()->aperture / 2;
         for (int k = 0; k < kAnalysisRays; ++k) {
-            const reference::FilmHit hit = reference::TraceToFilm(
-                surfaces, a.objectPoint.y, a.objectPoint.z, a.fan[k].pupil * a.entrancePupil.y,
-                a.entrancePupil.z, lens.imageZ);
-            ASSERT_GT(hit.clearance, 1e-3) << "ray " << k << " grazes a rim";
+            const reference::AimedTrace hit = reference::AimFromObject(
+                surfaces, a.objectPoint.y, a.objectPoint.z, a.fan[k].pupil * stopRadius);
+            ASSERT_TRUE(hit.found) << "ray " << k;
+            ASSERT_GT(std::fabs(hit.clearance), 1e-3) << "ray " << k << " grazes a rim";
             EXPECT_EQ(a.fan[k].passed, hit.passed) << "ray " << k;
             if (!hit.passed) {
                 ++expectedBlocked;
@@ -169,9 +170,9 @@ TEST(ImageAnalysis, FrontElementClippingAnOffAxisFanIsCountedForIt) {
     }
 }
 
-TEST(ImageAnalysis, StopBlockedRaysAreReportedAsTheStop) {
-    // Aimed at the entrance pupil of a stop that has since been closed: the rays past the
-    // closed stop's rim are stopped by the stop, not by a surface.
+TEST(ImageAnalysis, AClosedStopStillPassesEveryRayAimedInsideIt) {
+    // The fan is aimed at heights on the stop as it is sized now: after the stop is closed by
+    // the f-number keys, every ray still crosses it inside its rim, and the stop never stops one.
     const std::string path = FixturePath("front_element_vignetting.lens");
     LensSystem lens = Prepared(path);
     ImageAnalysis open = Analyze(lens, 0.0f);
