@@ -1,55 +1,28 @@
-// The image of one object point: the analysis fan traced exactly from the object side, and the
-// first-order numbers a photographer reads off a lens.
+// The image of one object point: the analysis fan aimed at the real stop and traced exactly
+// from the object side, and the first-order numbers a photographer reads off a lens.
 #include "analysis/image_analysis.h"
 
 #include <cmath>
 #include <limits>
 
+#include "analysis/chief_ray.h"
 #include "analysis/depth_of_field.h"
-#include "trace/ray_fan.h"
+#include "analysis/fan_aiming.h"
+#include "analysis/format_coverage.h"
+#include "paraxial/near_axis_pupil.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
-bool SamePoint(const Point& a, const Point& b) {
-    auto same = [](float u, float v) { return u == v || (std::isnan(u) && std::isnan(v)); };
-    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
-}
-
-bool SamePath(const RayPath& a, const RayPath& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!SamePoint(a[i], b[i])) return false;
-    }
-    return true;
-}
-
-// The element that stopped a trace which recorded `refractions` refraction points, found by
-// walking the list as the trace does (disabled elements and changes into the same medium are
-// passed over); its index in list order, or -1 when the trace got past every surface.
-int RefractingElementAfter(const LensSystem& lens, std::size_t refractions) {
-    float nCur = 1.0f;
-    std::size_t crossed = 0;
-    for (std::size_t i = 0; i < lens.elements.size(); ++i) {
-        const LensElement& e = lens.elements[i];
-        if (!e.enabled || e.refractiveIndex == nCur || e.isStop) continue;
-        if (crossed == refractions) return static_cast<int>(i);
-        ++crossed;
-        nCur = e.refractiveIndex;
-    }
-    return -1;
-}
-
-// Traces one fan ray through the lens, whose list runs from the front (object side first), to
-// the film plane. A blocked ray is traced a second time with the stop open: if that changes its
-// path, the stop stopped it; otherwise the surface after the last one it crossed did.
-void TraceToFilm(LensSystem& lens, LensElement* stop, const Ray& ray, double filmZ,
-                 double referenceY, AnalysisScratch& scratch, AnalysisRay& result) {
-    scratch.path.clear();
+// Traces one fan ray from the front of the lens to the film plane, with the stop open: the ray
+// is aimed inside it, and where it is stopped, it is a surface's rim that stops it.
+void TraceToFilm(TracedLens& traced, const Ray& ray, double filmZ, double referenceY,
+                 AnalysisRay& result) {
+    traced.path.clear();
     Ray out;
-    if (lens.Trace(ray, out, scratch.path)) {
+    if (traced.fromFront.Trace(ray, out, traced.path)) {
         const double t = (filmZ - out.origin.z) / static_cast<double>(out.direction.z);
         const double y = out.origin.y + t * out.direction.y;
         result.passed = true;
@@ -61,57 +34,54 @@ void TraceToFilm(LensSystem& lens, LensElement* stop, const Ray& ray, double fil
     result.passed = false;
     result.filmHeight = 0.0f;
     result.slope = 0.0f;
-
-    bool stopBlocked = false;
-    if (stop != nullptr) {
-        const bool wasEnabled = stop->enabled;
-        stop->enabled = false;
-        scratch.retrace.clear();
-        Ray unused;
-        lens.Trace(ray, unused, scratch.retrace);
-        stop->enabled = wasEnabled;
-        stopBlocked = !SamePath(scratch.path, scratch.retrace);
-    }
-    if (stopBlocked) {
-        result.blockedBy = static_cast<int>(stop - lens.elements.data()) + 1;
-        return;
-    }
-    const int blocker = RefractingElementAfter(lens, scratch.path.size() - 1);
-    result.blockedBy = blocker < 0 ? 0 : blocker + 1;
+    result.blockedBy = BlockingRow(traced.fromFront, traced.path, true);
 }
 
-// The angle to the axis, in object space, of the exact ray from a film point through the
-// centre of the exit pupil, traced with the stop open (it is the pupil's centre the ray is
-// aimed at, not the stop's rim that should decide). NaN when a surface stops it.
-double ChiefRayAngle(LensSystem& lens, LensElement* stop, const Point& from, float exitPupilZ,
-                     RayPath& path) {
-    const Ray ray(from, Vector(0.0f - from.x, 0.0f - from.y, exitPupilZ - from.z));
-    const bool wasEnabled = stop->enabled;
-    stop->enabled = false;
-    path.clear();
-    Ray out;
-    const bool passed = lens.Trace(ray, out, path);
-    stop->enabled = wasEnabled;
-    if (!passed) return kNaN;
-    return std::atan2(std::fabs(static_cast<double>(out.direction.y)), out.direction.z) *
-           kDegreesPerRadian;
-}
-
-// The exit pupil of the stop as it is sized now (the stored one may belong to the file's
-// stop). Leaves exitPupil and the cardinal-point fields as they were; false when it cannot
-// be computed.
-bool CurrentExitPupil(LensSystem& lens, Point& pupil) {
-    const Point keptPupil = lens.exitPupil;
-    const float kept[4] = {lens.frontFocalZ, lens.rearFocalZ, lens.frontPrincipalZ,
-                           lens.rearPrincipalZ};
-    const bool found = lens.ComputeExitPupil();
-    pupil = lens.exitPupil;
-    lens.exitPupil = keptPupil;
-    lens.frontFocalZ = kept[0];
-    lens.rearFocalZ = kept[1];
-    lens.frontPrincipalZ = kept[2];
-    lens.rearPrincipalZ = kept[3];
-    return found;
+// Aims the 24 rays of the fan from the object point at their heights on the stop's plane and
+// traces each to the film. The heights are equally spaced, so each aim starts where the last
+// ones' answers extrapolate to (quadratically from three, linearly from two, by the last slope
+// from one), the first from the chief ray's aim offset by its share of the entrance pupil.
+void TraceFan(TracedLens& traced, const Point& object, const Point& entrancePupil, double chiefAimY,
+              double filmZ, double referenceY, ImageAnalysis& result) {
+    const double aimZ = entrancePupil.z;
+    const double pupilRadius = entrancePupil.y;
+    const double stopRadius = traced.stopRadius;
+    const double tolerance = AimTolerance(traced);
+    int solved = 0;       // consecutive aims that converged, up to the last ray
+    double aims[3] = {};  // their answers, the latest first
+    double slope = stopRadius / pupilRadius;
+    for (int k = 0; k < kAnalysisRays; ++k) {
+        AnalysisRay& r = result.fan[k];
+        const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
+        r.pupil = static_cast<float>(pupil);
+        const double target = pupil * stopRadius;
+        const double step = -2.0 * stopRadius / kAnalysisRays;  // from the last ray's target
+        double guess = chiefAimY + pupil * pupilRadius;
+        if (solved >= 3) {
+            guess = 3.0 * aims[0] - 3.0 * aims[1] + aims[2];
+        } else if (solved == 2) {
+            guess = 2.0 * aims[0] - aims[1];
+        } else if (solved == 1) {
+            guess = aims[0] + step / slope;
+        }
+        const AimResult aim = AimFromObject(traced, object, aimZ, guess,
+                                            solved > 0 ? slope : stopRadius / pupilRadius,
+                                            chiefAimY, target, tolerance);
+        r.aimed = aim.converged;
+        if (aim.converged && std::isfinite(aim.slope) && aim.slope != 0.0) {
+            aims[2] = aims[1];
+            aims[1] = aims[0];
+            slope = aim.slope;
+            aims[0] = aim.x - aim.residual / slope;  // corrected to the target, for extrapolating
+            ++solved;
+        } else {
+            solved = 0;
+        }
+        // A ray whose aim does not converge goes along the best aim found, or its first.
+        const double aimY = aim.traced ? aim.x : guess;
+        TraceToFilm(traced, RayFromObject(object, aimY, aimZ, traced.startZ), filmZ, referenceY, r);
+        if (r.aimed) ++result.raysAimed;
+    }
 }
 
 // RMS and full blur of the passing rays, and the film shift that makes the RMS least: heights
@@ -132,7 +102,7 @@ void Blur(ImageAnalysis& r) {
     }
     r.raysPassed = n;
     if (n == 0) {
-        r.rmsBlurUm = r.blurDiameterUm = r.bestFocusShiftMm = static_cast<float>(kNaN);
+        r.rmsBlurUm = r.blurDiameterUm = r.bestFocusShiftMm = kNaNf;
         return;
     }
     const double meanY = sumY / n;
@@ -151,98 +121,126 @@ void Blur(ImageAnalysis& r) {
     r.bestFocusShiftMm = static_cast<float>(n >= 2 && uu > 0.0 ? -yu / uu : kNaN);
 }
 
-}  // namespace
-
-void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
-                  ImageAnalysis& result) {
-    result = ImageAnalysis{};
-    result.cocMm = cocMm;
-    const double frontFocal = lens.frontFocalZ;
-    const double rearFocal = lens.rearFocalZ;
-    const double frontPrincipal = lens.frontPrincipalZ;
-    const double rearPrincipal = lens.rearPrincipalZ;
-    const double objectZ = lens.objectDistance;
+// The working f-number and the depth of field, from the exit pupil and the first-order lens.
+void PupilNumbers(const LensSystem& lens, const Point& exitPupil, ImageAnalysis& result) {
     const double filmZ = lens.imageZ;
-
-    // Newton's form: an object x in front of F is imaged with magnification -f/x.
-    const double f = frontFocal - frontPrincipal;
-    result.magnification = static_cast<float>(-f / (objectZ - frontFocal));
-
-    LensElement* stop = lens.ApertureStop();
-    Point entrancePupil;
-    if (stop == nullptr || !lens.ComputeEntrancePupil(entrancePupil)) {
-        result.rmsBlurUm = result.blurDiameterUm = result.bestFocusShiftMm =
-            static_cast<float>(kNaN);
-        result.workingFStop = result.fieldAngleDeg = result.angleOfViewDeg =
-            static_cast<float>(kNaN);
-        result.nearLimitMm = result.farLimitMm = result.hyperfocalMm = static_cast<float>(kNaN);
-        return;
-    }
-    result.valid = true;
-    result.entrancePupil = entrancePupil;
-    result.stopRow = static_cast<int>(lens.elements.size() - (stop - lens.elements.data()));
-
-    // The object point: where the thick-lens fan from the ray origin converges (its conjugate
-    // by 1/s + 1/s' = 1/f, magnification 1/(d0/f + 1)), placed on the focused object plane.
-    const double d0 = static_cast<double>(rayOrigin.z) - rearPrincipal;
-    const double thickMagnification = 1.0 / (d0 / f + 1.0);
-    result.objectPoint = Point(0.0f, static_cast<float>(thickMagnification * rayOrigin.y),
-                               static_cast<float>(objectZ));
-
-    // The fan, from the front of the lens. Each ray starts where its line from the object
-    // point crosses a plane just in front of the lens (when the object lies farther out), with
-    // a unit direction, so that a distant object costs no precision; it is the same ray.
-    lens.Reverse();
-    LensElement* frontStop = lens.ApertureStop();
-    const double startZ = static_cast<double>(lens.elements.front().vertexZ) + lens.MaxAperture();
-    int k = 0;
-    ForEachFanRay(entrancePupil, kAnalysisRays, result.objectPoint, [&](const Ray& aimed) {
-        Ray ray = aimed;
-        const double dy = aimed.direction.y;
-        const double dz = aimed.direction.z;
-        const double length = std::hypot(dy, dz);
-        ray.direction =
-            Vector(0.0f, static_cast<float>(dy / length), static_cast<float>(dz / length));
-        if (ray.origin.z > startZ) {
-            const double t = (startZ - ray.origin.z) / dz;
-            ray.origin =
-                Point(0.0f, static_cast<float>(ray.origin.y + t * dy), static_cast<float>(startZ));
-        }
-        AnalysisRay& r = result.fan[k];
-        r.pupil = static_cast<float>(1.0 - (2.0 * k + 1.0) / kAnalysisRays);
-        TraceToFilm(lens, frontStop, ray, filmZ, rayOrigin.y, scratch, r);
-        ++k;
-    });
-    lens.Reverse();
-    Blur(result);
-
-    // The photographer's numbers, from the exit pupil of the stop as now sized.
-    Point exitPupil;
-    if (!CurrentExitPupil(lens, exitPupil)) exitPupil = Point(kNaN, kNaN, kNaN);
     const double pupilDiameter = 2.0 * static_cast<double>(exitPupil.y);
     result.workingFStop = static_cast<float>(std::fabs((exitPupil.z - filmZ) / pupilDiameter));
-    stop = lens.ApertureStop();
-    result.fieldAngleDeg =
-        static_cast<float>(ChiefRayAngle(lens, stop, rayOrigin, exitPupil.z, scratch.path));
-    const Point corner(0.0f, kFrameHalfDiagonalMm, lens.imageZ);
-    result.angleOfViewDeg =
-        static_cast<float>(2.0 * ChiefRayAngle(lens, stop, corner, exitPupil.z, scratch.path));
 
     DepthOfFieldInput in;
-    in.frontFocalZ = frontFocal;
-    in.rearFocalZ = rearFocal;
-    in.frontPrincipalZ = frontPrincipal;
-    in.rearPrincipalZ = rearPrincipal;
+    in.frontFocalZ = lens.frontFocalZ;
+    in.rearFocalZ = lens.rearFocalZ;
+    in.frontPrincipalZ = lens.frontPrincipalZ;
+    in.rearPrincipalZ = lens.rearPrincipalZ;
     in.exitPupilZ = exitPupil.z;
     in.exitPupilDiameter = pupilDiameter;
     // The image of the focused object in the same first-order model that takes the limits
     // back into object space, so that a vanishing circle gives back the focused distance. The
     // film (imageZ) is found with real rays and lies a little off it wherever the lens has
     // spherical aberration, which would shift both limits.
-    in.filmZ = rearFocal - f * (rearPrincipal - rearFocal) / (objectZ - frontFocal);
-    in.cocMm = cocMm;
+    const double f = in.frontFocalZ - in.frontPrincipalZ;
+    const double objectZ = lens.objectDistance;
+    in.filmZ = in.rearFocalZ - f * (in.rearPrincipalZ - in.rearFocalZ) / (objectZ - in.frontFocalZ);
+    in.cocMm = result.cocMm;
     const DepthOfField dof = ComputeDepthOfField(in);
     result.nearLimitMm = static_cast<float>(dof.nearLimit);
     result.farLimitMm = static_cast<float>(dof.farLimit);
     result.hyperfocalMm = static_cast<float>(dof.hyperfocal);
+}
+
+}  // namespace
+
+const char* AnalysisFailureText(AnalysisFailure failure) {
+    switch (failure) {
+        case AnalysisFailure::None:
+            return "";
+        case AnalysisFailure::NoStop:
+            return "no stop";
+        case AnalysisFailure::NoEntrancePupil:
+            return "no entrance pupil";
+        case AnalysisFailure::NoChiefRay:
+            return "no chief ray from the ray origin";
+        case AnalysisFailure::NoObjectPoint:
+            return "the chief ray misses the object plane";
+        case AnalysisFailure::NoRayReachesFilm:
+            return "no ray reaches the film";
+    }
+    return "";
+}
+
+void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
+                  ImageAnalysis& result, const FilmFormat& format) {
+    result = ImageAnalysis{};
+    result.cocMm = cocMm;
+    result.format = format;
+    result.rmsBlurUm = result.blurDiameterUm = result.bestFocusShiftMm = kNaNf;
+    result.workingFStop = result.fieldAngleDeg = result.angleOfViewDeg = kNaNf;
+    result.coveredImageHeightMm = result.coveredAngleDeg = kNaNf;
+    result.nearLimitMm = result.farLimitMm = result.hyperfocalMm = kNaNf;
+    result.exitPupil = result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
+    result.objectPoint = Point(kNaNf, kNaNf, kNaNf);
+
+    // Newton's form: an object x in front of F is imaged with magnification -f/x.
+    const double f = static_cast<double>(lens.frontFocalZ) - lens.frontPrincipalZ;
+    result.magnification =
+        static_cast<float>(-f / (static_cast<double>(lens.objectDistance) - lens.frontFocalZ));
+
+    if (lens.ApertureStop() == nullptr) {
+        result.failure = AnalysisFailure::NoStop;
+        return;
+    }
+    TracedLens& traced = scratch.traced;
+    PrepareTracedLens(lens, traced);
+    result.stopRow = traced.stopRow;
+
+    // The pupils by near-axis rays, of the stop as it is sized now.
+    Point exitPupil(kNaNf, kNaNf, kNaNf);
+    if (NearAxisPupil(lens, PupilSide::Exit, exitPupil)) result.exitPupil = exitPupil;
+    const FormatCoverage coverage =
+        CoverFormat(traced, lens.imageZ, HalfDiagonalMm(format), exitPupil);
+    result.angleOfViewDeg = static_cast<float>(coverage.angleOfViewDeg);
+    result.cornerClipped = coverage.clipped;
+    result.angleOfViewClippedBy = coverage.clippedBy;
+    result.coveredImageHeightMm = static_cast<float>(coverage.coveredHeightMm);
+    result.coveredAngleDeg = static_cast<float>(coverage.coveredAngleDeg);
+
+    Point entrancePupil;
+    if (!NearAxisPupil(lens, PupilSide::Entrance, entrancePupil)) {
+        result.failure = AnalysisFailure::NoEntrancePupil;
+        return;
+    }
+    result.entrancePupil = entrancePupil;
+
+    // The ray origin's chief ray: its angle is the field angle, and where it meets the focused
+    // object plane is the object point.
+    ChiefRay chief;
+    FindChiefRay(traced, rayOrigin, exitPupil, kNaN, chief);
+    result.fieldClippedBy = chief.passed ? 0 : chief.clippedBy;
+    if (chief.passed) result.fieldAngleDeg = static_cast<float>(chief.angleDeg);
+    if (!chief.found) {
+        result.failure = AnalysisFailure::NoChiefRay;
+        return;
+    }
+    const Ray& c = chief.objectSide;
+    const double chiefSlope = static_cast<double>(c.direction.y) / c.direction.z;
+    const double objectZ = lens.objectDistance;
+    const double objectY = c.origin.y + (objectZ - c.origin.z) * chiefSlope;
+    if (!(c.direction.z > 0.0f) || !std::isfinite(objectY)) {
+        result.failure = AnalysisFailure::NoObjectPoint;
+        return;
+    }
+    result.objectPoint = Point(0.0f, static_cast<float>(objectY), static_cast<float>(objectZ));
+    const double chiefAimY = c.origin.y + (entrancePupil.z - c.origin.z) * chiefSlope;
+
+    result.hasFan = true;
+    TraceFan(traced, result.objectPoint, entrancePupil, chiefAimY, lens.imageZ, rayOrigin.y,
+             result);
+    Blur(result);
+    result.valid = result.raysPassed > 0;
+    if (!result.valid) {
+        result.failure = AnalysisFailure::NoRayReachesFilm;
+        return;
+    }
+    // The cone of light that forms the image: only when some light reaches the film.
+    PupilNumbers(lens, exitPupil, result);
 }

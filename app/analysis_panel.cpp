@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "app/gl_primitives.h"
 #include "app/viewer_state.h"
+#include "view/analysis_panel_text.h"
 
 AnalysisPanel analysisPanel;
 
@@ -26,11 +27,11 @@ constexpr int kBaseline = 11;  // from the top of a text line
 constexpr int kMaxWidth = 330;
 constexpr int kMaxPlotHeight = 120;
 constexpr int kMinPlotHeight = 24;
-constexpr int kTextLines = 9;
 
 // Computed once per frame into storage that lives for the run: a frame allocates nothing.
 ImageAnalysis analysis;
 AnalysisScratch scratch;
+PanelText text;
 
 // A rectangle in window pixels, y downward.
 struct Box {
@@ -47,70 +48,21 @@ double RoundScale(double value) {
     return 10.0 * decade;
 }
 
-// Draws one line of text with its baseline at window pixel row `baseline`, cut to maxChars.
-void DrawLine(int x, int baseline, int maxChars, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-void DrawLine(int x, int baseline, int maxChars, const char* format, ...) {
-    char text[128];
-    va_list values;
-    va_start(values, format);
-    std::vsnprintf(text, sizeof text, format, values);
-    va_end(values);
-    if (maxChars < 1) return;
-    if (maxChars < static_cast<int>(sizeof text)) text[maxChars] = '\0';
+// Draws length characters of text with the baseline at window pixel row `baseline`.
+void DrawPiece(int x, int baseline, const char* begin, int length) {
+    char piece[kPanelLineCapacity];
+    length = std::max(0, std::min(length, kPanelLineCapacity - 1));
+    std::memcpy(piece, begin, static_cast<std::size_t>(length));
+    piece[length] = '\0';
     glRasterPos2i(x, baseline);
-    DrawCharacters(GLUT_BITMAP_9_BY_15, text);
+    DrawCharacters(GLUT_BITMAP_9_BY_15, piece);
 }
 
-// A value for the text lines: "--" where there is none.
-const char* Value(char* buffer, int size, const char* format, double value) {
-    if (!std::isfinite(value)) return "--";
-    std::snprintf(buffer, static_cast<std::size_t>(size), format, value);
-    return buffer;
-}
-
-// "surface 3", or "stop" for the stop's row.
-void SurfaceName(char* buffer, int size, int row) {
-    if (row == analysis.stopRow) {
-        std::snprintf(buffer, static_cast<std::size_t>(size), "stop");
-    } else if (row == 0) {
-        std::snprintf(buffer, static_cast<std::size_t>(size), "the exit");
-    } else {
-        std::snprintf(buffer, static_cast<std::size_t>(size), "surface %d", row);
-    }
-}
-
-// "rays 24/24", or "rays 17/24, 7 blocked by surface 3" with the two surfaces that block most.
-void RaysLine(char* line, int size) {
-    int rows[kAnalysisRays];
-    int counts[kAnalysisRays];
-    int distinct = 0;
-    for (const AnalysisRay& ray : analysis.fan) {
-        if (ray.passed) continue;
-        int i = 0;
-        while (i < distinct && rows[i] != ray.blockedBy) ++i;
-        if (i == distinct) {
-            rows[distinct] = ray.blockedBy;
-            counts[distinct++] = 0;
-        }
-        ++counts[i];
-    }
-    for (int i = 1; i < distinct; ++i) {  // most first, then front first
-        for (int j = i; j > 0 && (counts[j] > counts[j - 1] ||
-                                  (counts[j] == counts[j - 1] && rows[j] < rows[j - 1]));
-             --j) {
-            std::swap(counts[j], counts[j - 1]);
-            std::swap(rows[j], rows[j - 1]);
-        }
-    }
-    int n = std::snprintf(line, static_cast<std::size_t>(size), "rays %d/%d", analysis.raysPassed,
-                          kAnalysisRays);
-    char name[32];
-    for (int i = 0; i < distinct && i < 2 && n < size; ++i) {
-        SurfaceName(name, sizeof name, rows[i]);
-        n += std::snprintf(line + n, static_cast<std::size_t>(size - n),
-                           i == 0 ? ", %d blocked by %s" : ", %d by %s", counts[i], name);
-    }
+// The number of panel lines a composed line takes at maxChars characters.
+int WrappedLineCount(const char* line, int maxChars) {
+    int count = 0;
+    WrapLine(line, maxChars, [&](int, const char*, int) { ++count; });
+    return count;
 }
 
 void DrawBacking(const Box& panel) {
@@ -139,39 +91,61 @@ void DrawBacking(const Box& panel) {
     glEnd();
 }
 
-// The transverse ray aberration plot: film height (um) against pupil coordinate, a polyline
-// through the passing rays broken where rays are blocked, a dot per passing ray, the axes and
-// a round scale that covers the largest height.
-void DrawPlot(const Box& plot, int maxChars) {
+// The transverse ray aberration plot in `area`: film height (um) against pupil coordinate, a
+// polyline through the passing rays broken where rays are blocked, a dot per passing ray, the
+// axes, and a round scale that covers the largest height. The scale's labels stand left of the
+// plot's box and the pupil coordinate's ends (-1, +1) under it, clear of the curve; with no ray
+// to plot there is no scale.
+void DrawPlot(const Box& area) {
     double largest = 0.0;
+    bool anyPoint = false;
     for (const AnalysisRay& ray : analysis.fan) {
         const double um = ray.filmHeight * 1000.0;
-        if (ray.passed && std::isfinite(um)) largest = std::max(largest, std::fabs(um));
+        if (!ray.passed || !std::isfinite(um)) continue;
+        anyPoint = true;
+        largest = std::max(largest, std::fabs(um));
     }
     const double scale = RoundScale(largest);
-    const float midY = plot.y + plot.height * 0.5f;
-    const float halfHeight = plot.height * 0.5f;
-    const float midX = plot.x + plot.width * 0.5f;
-    const float halfWidth = plot.width * 0.5f;
+    char top[24], bottom[24];
+    std::snprintf(top, sizeof top, "+%gum", scale);
+    std::snprintf(bottom, sizeof bottom, "-%gum", scale);
+    // The label column keeps its width as the scale changes, so the box does not jump.
+    constexpr int kLabelColumn = 7;
+    const int labelChars = std::max<int>(
+        kLabelColumn, static_cast<int>(std::max(std::strlen(top), std::strlen(bottom))) + 1);
+    Box box = area;
+    box.x = area.x + labelChars * kCharWidth;
+    box.width = area.width - labelChars * kCharWidth;
+    box.height = area.height - kLineHeight;  // the row of -1 and +1 below
+    if (box.width < 4 * kCharWidth || box.height < 2) return;
+
+    const float midY = box.y + box.height * 0.5f;
+    const float halfHeight = box.height * 0.5f;
+    const float midX = box.x + box.width * 0.5f;
+    const float halfWidth = box.width * 0.5f;
 
     glColor3f(0.4f, 0.4f, 0.4f);
     glBegin(GL_LINES);
-    glVertex2f(static_cast<float>(plot.x), midY);
-    glVertex2f(static_cast<float>(plot.x + plot.width), midY);
-    glVertex2f(midX, static_cast<float>(plot.y));
-    glVertex2f(midX, static_cast<float>(plot.y + plot.height));
-    for (int end : {plot.y, plot.y + plot.height}) {  // scale ticks
-        glVertex2f(midX - 3.0f, static_cast<float>(end));
-        glVertex2f(midX + 3.0f, static_cast<float>(end));
+    glVertex2f(static_cast<float>(box.x), midY);
+    glVertex2f(static_cast<float>(box.x + box.width), midY);
+    glVertex2f(midX, static_cast<float>(box.y));
+    glVertex2f(midX, static_cast<float>(box.y + box.height));
+    if (anyPoint) {
+        for (int end : {box.y, box.y + box.height}) {  // scale ticks
+            glVertex2f(midX - 3.0f, static_cast<float>(end));
+            glVertex2f(midX + 3.0f, static_cast<float>(end));
+        }
     }
     glEnd();
 
     glColor3f(0.75f, 0.75f, 0.75f);
-    const int labelChars = std::max(0, maxChars / 2 - 1);
-    DrawLine(plot.x, plot.y + kBaseline, labelChars, "+%gum", scale);
-    DrawLine(plot.x, plot.y + plot.height - 2, labelChars, "-%gum", scale);
-    DrawLine(plot.x + plot.width - 2 * kCharWidth, static_cast<int>(midY) - 3, 2, "+1");
-    DrawLine(plot.x, static_cast<int>(midY) - 3, 2, "-1");
+    if (anyPoint) {
+        DrawPiece(area.x, box.y + kBaseline, top, static_cast<int>(std::strlen(top)));
+        DrawPiece(area.x, box.y + box.height, bottom, static_cast<int>(std::strlen(bottom)));
+    }
+    const int labelRow = box.y + box.height + kBaseline + 2;
+    DrawPiece(box.x, labelRow, "-1", 2);
+    DrawPiece(box.x + box.width - 2 * kCharWidth, labelRow, "+1", 2);
 
     auto at = [&](const AnalysisRay& ray, float& x, float& y) {
         const double um = ray.filmHeight * 1000.0;
@@ -207,55 +181,19 @@ void DrawPlot(const Box& plot, int maxChars) {
     glPointSize(1.0f);
 }
 
-// The title on the first line at titleTop, the numbers from numbersTop down to bottom; a line
-// that would not fit above bottom is left out.
-void DrawNumbers(int x, int titleTop, int numbersTop, int bottom, int maxChars) {
-    char a[48], b[48], c[48];
-    char line[160];
-    int baseline = titleTop + kBaseline;
-    auto next = [&](const char* text) {
-        if (baseline > bottom) return;
-        DrawLine(x, baseline, maxChars, "%s", text);
-        baseline += kLineHeight;
-    };
-
-    glColor3f(0.6f, 0.9f, 1.0f);
-    next(viewer.traceMode == TraceMode::Precise ? "ray aberration, exact trace"
-                                                : "exact trace (the model has none)");
-    baseline = std::max(baseline, numbersTop + kBaseline);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    if (!analysis.valid) {
-        next("no entrance pupil: no fan");
-    } else {
-        RaysLine(line, sizeof line);
-        next(line);
+// Draws the composed lines first to last, wrapped to maxChars, from the line whose top is at
+// `top` down; a line that would not fit above bottom is left out. Returns the top of the next
+// line.
+int DrawLines(int x, int top, int bottom, int maxChars, int first, int last) {
+    int baseline = top + kBaseline;
+    for (int i = first; i <= last; ++i) {
+        WrapLine(text.lines[i].data(), maxChars, [&](int indent, const char* begin, int length) {
+            if (baseline > bottom) return;
+            DrawPiece(x + indent * kCharWidth, baseline, begin, length);
+            baseline += kLineHeight;
+        });
     }
-    std::snprintf(line, sizeof line, "RMS %sum  blur %sum",
-                  Value(a, sizeof a, "%.1f", analysis.rmsBlurUm),
-                  Value(b, sizeof b, "%.1f", analysis.blurDiameterUm));
-    next(line);
-    std::snprintf(line, sizeof line, "best focus %smm",
-                  Value(a, sizeof a, "%+.3f", analysis.bestFocusShiftMm));
-    next(line);
-    const double m = analysis.magnification;
-    std::snprintf(line, sizeof line, "magnification %s (1:%s)", Value(a, sizeof a, "%.4f", m),
-                  Value(b, sizeof b, "%.1f", 1.0 / std::fabs(m)));
-    next(line);
-    std::snprintf(line, sizeof line, "working f/%s  field %sdeg",
-                  Value(a, sizeof a, "%.2f", analysis.workingFStop),
-                  Value(b, sizeof b, "%.1f", analysis.fieldAngleDeg));
-    next(line);
-    std::snprintf(line, sizeof line, "angle of view %sdeg (36x24)",
-                  Value(a, sizeof a, "%.1f", analysis.angleOfViewDeg));
-    next(line);
-    const bool farInfinite = std::isinf(analysis.farLimitMm) && analysis.farLimitMm > 0.0f;
-    std::snprintf(line, sizeof line, "DOF c=%.3f: %s to %s", static_cast<double>(analysis.cocMm),
-                  Value(a, sizeof a, "%.1f", analysis.nearLimitMm),
-                  farInfinite ? "infinity" : Value(b, sizeof b, "%.1fmm", analysis.farLimitMm));
-    next(line);
-    std::snprintf(line, sizeof line, "hyperfocal %smm",
-                  Value(c, sizeof c, "%.1f", analysis.hyperfocalMm));
-    next(line);
+    return baseline - kBaseline;
 }
 
 }  // namespace
@@ -281,11 +219,20 @@ void StepCircleOfConfusion(int direction) {
     }
 }
 
+void StepFilmFormat() {
+    analysisPanel.formatIndex = (analysisPanel.formatIndex + 1) % kFilmFormats.size();
+    analysisPanel.cocMm = DefaultCircleOfConfusionMm(kFilmFormats[analysisPanel.formatIndex]);
+}
+
 const ImageAnalysis& LastPanelAnalysis() { return analysis; }
+
+const PanelText& LastPanelText() { return text; }
 
 void DrawAnalysisPanel() {
     if (!analysisPanel.visible) return;
-    AnalyzeImage(lensSystem, viewer.rayOrigin, analysisPanel.cocMm, scratch, analysis);
+    AnalyzeImage(lensSystem, viewer.rayOrigin, analysisPanel.cocMm, scratch, analysis,
+                 kFilmFormats[analysisPanel.formatIndex]);
+    ComposePanelText(analysis, viewer.traceMode, text);
 
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;
@@ -293,15 +240,18 @@ void DrawAnalysisPanel() {
     panel.x = kMargin;
     panel.y = kBarHeight + kMargin;
     panel.width = std::min(kMaxWidth, w - 2 * kMargin);
-    const int room = h - 2 * kBarHeight - 2 * kMargin;  // between the bars
-    const int textHeight = kTextLines * kLineHeight;
-    int plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding);
-    if (plotHeight < kMinPlotHeight) plotHeight = 0;
-    panel.height = std::min(room, textHeight + 3 * kPadding + plotHeight);
-    if (panel.width < kCharWidth + 2 * kPadding || panel.height < kLineHeight + 2 * kPadding) {
-        return;  // no room for even one line
-    }
     const int maxChars = (panel.width - 2 * kPadding) / kCharWidth;
+    const int room = h - 2 * kBarHeight - 2 * kMargin;              // between the bars
+    if (maxChars < 1 || room < kLineHeight + 2 * kPadding) return;  // no room for one line
+
+    int lineCount = 0;
+    for (const auto& line : text.lines) lineCount += WrappedLineCount(line.data(), maxChars);
+    const int textHeight = lineCount * kLineHeight;
+    // The plot and the row of its pupil labels below it, when there is room for both.
+    int plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding - kLineHeight);
+    if (plotHeight < kMinPlotHeight) plotHeight = 0;
+    const int plotArea = plotHeight > 0 ? plotHeight + kLineHeight : 0;
+    panel.height = std::min(room, textHeight + 3 * kPadding + plotArea);
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -317,19 +267,21 @@ void DrawAnalysisPanel() {
     glLineWidth(1.0f);
 
     DrawBacking(panel);
-    const int titleTop = panel.y + kPadding;
-    int numbersTop = titleTop + kLineHeight;
+    const int x = panel.x + kPadding;
+    const int bottom = panel.y + panel.height - kPadding;
+    glColor3f(0.6f, 0.9f, 1.0f);
+    int top = DrawLines(x, panel.y + kPadding, bottom, maxChars, 0, 0);
     if (plotHeight > 0) {
         Box plot;
-        plot.x = panel.x + kPadding;
-        plot.y = panel.y + kPadding + kLineHeight;  // below the title line
+        plot.x = x;
+        plot.y = top;
         plot.width = panel.width - 2 * kPadding;
-        plot.height = plotHeight;
-        DrawPlot(plot, maxChars);
-        numbersTop = plot.y + plot.height + kPadding;
+        plot.height = plotArea;
+        DrawPlot(plot);
+        top = plot.y + plot.height + kPadding;
     }
-    DrawNumbers(panel.x + kPadding, titleTop, numbersTop, panel.y + panel.height - kPadding,
-                maxChars);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    DrawLines(x, top, bottom, maxChars, 1, kPanelTextLines - 1);
 
     glPopAttrib();
     glMatrixMode(GL_MODELVIEW);

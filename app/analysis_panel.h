@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
 #include "analysis/image_analysis.h"
+#include "view/analysis_panel_text.h"
 
 // The analysis panel: a transverse ray aberration plot of the analysis fan and the image's
 // numbers (rays passing, blur, best focus, magnification, working f-number, field angle, angle
@@ -9,6 +12,7 @@
 struct AnalysisPanel {
     bool visible = false;
     float cocMm = kDefaultCocMm;  // circle of confusion for the depth of field
+    std::size_t formatIndex = 0;  // into kFilmFormats: the format the angle of view is on
 };
 
 extern AnalysisPanel analysisPanel;
@@ -21,10 +25,15 @@ void ToggleAnalysisPanel();
 // Stays at either end of the list.
 void StepCircleOfConfusion(int direction);
 
+// Steps to the next film format of kFilmFormats ("g"), after the last back to 36x24, and sets the
+// circle of confusion to that format's default.
+void StepFilmFormat();
+
 // Analyses the lens as it stands and draws the panel in window pixels, when it is visible.
 // Called at the end of a frame, with the whole lens's cardinal points in place. Leaves both
 // matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it found them.
 void DrawAnalysisPanel();
 
-// What the panel showed in the last frame it was drawn in.
+// What the panel showed in the last frame it was drawn in: the analysis and its composed text.
 const ImageAnalysis& LastPanelAnalysis();
+const PanelText& LastPanelText();

@@ -93,6 +93,9 @@ void Keyboard(unsigned char key, int, int) {
         case ']':
             StepCircleOfConfusion(1);
             break;
+        case 'g':
+            StepFilmFormat();
+            break;
         case 'f':
             ToggleFraming();
             break;

@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "app/analysis_report.h"
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
-#include "zmx/lens_opening.h"
 #include "view/export_file.h"
 #include "view/svg_canvas.h"
+#include "zmx/lens_opening.h"
 
 namespace {
 
 const char* const kUsage =
     "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
     "       kavoptic-report [--focus MM] [--fstop N] --analysis [--origin-y MM] [--coc MM]\n"
-    "                       <lens file>\n"
+    "                       [--format WxH] <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
@@ -34,7 +35,11 @@ const char* const kUsage =
     "              (false: below the smallest f-number, or not reachable)\n"
     "  --analysis  add the analysis panel's numbers as an \"analysis\" object\n"
     "  --origin-y MM  the ray origin's height on the film for --analysis (default 0)\n"
-    "  --coc MM    the circle of confusion for --analysis's depth of field (default 0.03)\n"
+    "  --coc MM    the circle of confusion for --analysis's depth of field (default: the\n"
+    "              format's, 0.03 on 36x24)\n"
+    "  --format WxH  the film format for --analysis's angle of view, width by height in mm\n"
+    "              (default 36x24; 23.6x15.7 is APS-C, 17.3x13 Four Thirds, 13.2x8.8 1-inch,\n"
+    "              56x56 6x6, 121x97 4x5 inch)\n"
     "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
     "              it nor the glass table has (repeatable)\n"
     "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
@@ -54,7 +59,9 @@ struct Options {
     bool help = false;
     bool analysis = false;
     float originY = 0.0f;
+    bool coc = false;
     float cocMm = kDefaultCocMm;
+    FilmFormat format = kFilmFormats[0];
     std::vector<GlassOverride> glasses;
     const char* svgPath = nullptr;
 };
@@ -66,6 +73,19 @@ bool ParseNumber(const char* text, float& value) {
     const auto [rest, error] = std::from_chars(text, end, parsed);
     if (error != std::errc() || rest != end || rest == text || !std::isfinite(parsed)) return false;
     value = parsed;
+    return true;
+}
+
+// "WxH": two positive finite numbers of mm joined by an x, as 36x24 or 23.6x15.7; the format of
+// the table of that size, or one named as written.
+bool ParseFormat(const char* text, FilmFormat& format) {
+    const char* x = std::strchr(text, 'x');
+    if (x == nullptr) return false;
+    const std::string width(text, x);
+    float w = 0.0f, h = 0.0f;
+    if (!ParseNumber(width.c_str(), w) || !ParseNumber(x + 1, h)) return false;
+    if (!(w > 0.0f) || !(h > 0.0f)) return false;
+    format = FormatOfSize(w, h, text);
     return true;
 }
 
@@ -99,6 +119,14 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             float& value = coc ? options.cocMm : options.originY;
             if (!ParseNumber(argv[++i], value) || (coc && !(value > 0.0f))) {
                 return UsageError(arg + " needs a " + (coc ? "positive " : "") + "number, not '" +
+                                  argv[i] + "'");
+            }
+            if (coc) options.coc = true;
+        } else if (arg == "--format") {
+            if (i + 1 >= argc) return UsageError("--format needs a width and height, WxH in mm");
+            if (!ParseFormat(argv[++i], options.format)) {
+                return UsageError(std::string("--format needs a positive width and height in mm, "
+                                              "WxH (36x24), not '") +
                                   argv[i] + "'");
             }
         } else if (arg == "--svg") {
@@ -204,11 +232,18 @@ int main(int argc, char** argv) {
     if (options.focus) report["focusAccepted"] = focusAccepted;
     if (options.fStop) report["fStopAccepted"] = fStopAccepted;
     if (options.analysis) {
-        // As the panel sees it: the ray origin on the film plane at the asked height.
+        // As the panel sees it in the viewer's next frame, which first puts back the whole lens's
+        // cardinal points (for the stop as now sized), with the ray origin on the film plane at
+        // the asked height.
+        LensSystem frame = lens;
+        RayPath imageSidePath = RayPath::Discarding();
+        RayPath objectSidePath = RayPath::Discarding();
+        frame.ComputeCardinalPoints(imageSidePath, objectSidePath);
         ImageAnalysis analysis;
         AnalysisScratch scratch;
-        AnalyzeImage(lens, Point(0.0f, options.originY, lens.imageZ), options.cocMm, scratch,
-                     analysis);
+        const float coc = options.coc ? options.cocMm : DefaultCircleOfConfusionMm(options.format);
+        AnalyzeImage(frame, Point(0.0f, options.originY, frame.imageZ), coc, scratch, analysis,
+                     options.format);
         report["analysis"] = AnalysisJson(analysis);
     }
 

@@ -102,17 +102,17 @@ void Measure(benchmark::State& state, Body&& body) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
-// The top ray of the drawn fan through the prepared lens by one of the two traces, which share
-// a signature; the method is a template argument so the call stays direct.
-template <bool (LensSystem::*TraceMethod)(Ray, Ray&, RayPath&) const>
-void MeasureTopRayTrace(benchmark::State& state, const char* file) {
+// The top ray of the drawn fan through the prepared lens by one of the two traces, called as
+// trace(lens, ray, out, path); a lambda, so the call stays direct.
+template <typename TraceMethod>
+void MeasureTopRayTrace(benchmark::State& state, const char* file, TraceMethod&& trace) {
     const LensSystem& lens = PreparedLens(file);
     const Ray ray = TopFanRay(lens);
     RayPath path;
     Ray out;
     Measure(state, [&] {
         path.clear();
-        benchmark::DoNotOptimize((lens.*TraceMethod)(ray, out, path));
+        benchmark::DoNotOptimize(trace(lens, ray, out, path));
         benchmark::DoNotOptimize(out);
     });
 }
@@ -123,12 +123,18 @@ void MeasureTopRayTrace(benchmark::State& state, const char* file) {
     BENCHMARK_CAPTURE(function, micro_nikkor_200mm_22_rows, kLongestLens)
 
 void BM_ExactTrace(benchmark::State& state, const char* file) {
-    MeasureTopRayTrace<&LensSystem::Trace>(state, file);
+    MeasureTopRayTrace(state, file,
+                       [](const LensSystem& lens, const Ray& ray, Ray& out, RayPath& path) {
+                           return lens.Trace(ray, out, path);
+                       });
 }
 LENS_BENCHMARK(BM_ExactTrace);
 
 void BM_ThickLensTrace(benchmark::State& state, const char* file) {
-    MeasureTopRayTrace<&LensSystem::TraceThick>(state, file);
+    MeasureTopRayTrace(state, file,
+                       [](const LensSystem& lens, const Ray& ray, Ray& out, RayPath& path) {
+                           return lens.TraceThick(ray, out, path);
+                       });
 }
 LENS_BENCHMARK(BM_ThickLensTrace);
 
@@ -255,19 +261,24 @@ void BM_FrameCoreFourAspheres(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCoreFourAspheres);
 
-// What the analysis panel adds to a frame: the analysis fan from the object point, traced
-// exactly to the film, the blur, the current exit pupil, two chief rays and the depth of field.
-// The ray origin sits off the axis, where some rays are blocked and traced a second time.
+// What the analysis panel adds to a frame: the near-axis pupils, the two chief rays (of the ray
+// origin and of the frame's corner) aimed at the stop's centre, the 24 fan rays aimed from the
+// object point at the stop and traced exactly to the film, the blur and the depth of field. The
+// ray origin sits off the axis, where some rays are blocked and one aims at a height on the stop
+// that no ray reaches. The analysis is run once before the timed loop, as a frame before it
+// would: its scratch copies of the lens are then made, and no later one allocates.
 void BM_AnalyzeImage(benchmark::State& state) {
     LensSystem lens = PreparedLens(kDefaultLens);
     AnalysisScratch scratch;
     ImageAnalysis analysis;
     const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
+    AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
     Measure(state, [&] {
         AnalyzeImage(lens, origin, kDefaultCocMm, scratch, analysis);
         benchmark::DoNotOptimize(analysis.rmsBlurUm);
     });
     state.counters["raysPassed"] = analysis.raysPassed;
+    state.counters["raysAimed"] = analysis.raysAimed;
 }
 BENCHMARK(BM_AnalyzeImage);
 

@@ -60,11 +60,12 @@ struct LensSystem {
 
     // --- Exact tracing ------------------------------------------------------------------------
 
-    // Traces the ray through the enabled elements in list order, starting in air. Appends the
-    // start, each refraction point, and on success an extension point past the last surface
-    // (or, when the stop blocks the ray, the point on the stop's plane). On success writes out
-    // (the ray leaving the last refracting surface, with the input's tMin, tMax, aux).
-    bool Trace(Ray ray, Ray& out, RayPath& path) const;
+    // Traces the ray through the enabled elements in list order, starting in the medium of index
+    // startIndex (air unless the ray starts inside the lens, as a ray from a stop in glass does).
+    // Appends the start, each refraction point, and on success an extension point past the last
+    // surface (or, when the stop blocks the ray, the point on the stop's plane). On success
+    // writes out (the ray leaving the last refracting surface, with the input's tMin, tMax, aux).
+    bool Trace(Ray ray, Ray& out, RayPath& path, float startIndex = 1.0f) const;
 
     // --- Paraxial analysis ------------------------------------------------------------------
 
@@ -79,24 +80,31 @@ struct LensSystem {
     // smallest aperture. The list must be in its stored order and not empty.
     void MakeTestRays(Ray& objectSideRay, Ray& imageSideRay) const;
 
-    // F, F', P, P' of the enabled elements, from the two test rays traced exactly. Returns
-    // false, writing none of the four fields, when either trace fails or the list is empty.
-    // The paths receive the traces' points and may be the same list.
-    bool ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath);
+    // F, F', P, P' of the enabled elements, from the two test rays traced exactly; the ray from
+    // the object side starts in the medium of index objectSideIndex (air unless a group inside
+    // the lens is measured, as for the exit pupil of a stop in glass). Returns false, writing
+    // none of the four fields, when either trace fails or the list is empty. The paths receive
+    // the traces' points and may be the same list.
+    bool ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath,
+                               float objectSideIndex = 1.0f);
 
     // Inverts `enabled` of every element in front of the stop (the object-side group).
     void ToggleObjectSideGroup();
 
-    // Images the stop through the image-side group into exitPupil. Leaves the group's
-    // cardinal points in the four cardinal-point fields. False, with exitPupil untouched, when
-    // there is no stop or the group's cardinal points cannot be found.
+    // Images the stop through the image-side group into exitPupil, by the group's cardinal
+    // points (its object side in the medium the stop sits in). A group that gives no finite
+    // focal points (nothing with power behind the stop) images the stop by a near-axis ray
+    // instead: with no surface behind it at all the stop is its own exit pupil. Leaves the
+    // group's cardinal points in the four cardinal-point fields. False, with exitPupil
+    // untouched, when there is no stop or the group's cardinal points cannot be found.
     bool ComputeExitPupil();
 
     // Images the stop through the object-side group into entrancePupil (x 0, y the signed
     // radius, z the position): the stop as seen from the object, found with a near-axis ray
-    // from the stop's centre; the stop itself when no element lies in front of it. Leaves
-    // every flag, the element order and every field as they were. False, writing nothing,
-    // when there is no stop, the ray is blocked, or it gives no finite image.
+    // through the stop's centre (paraxial/near_axis_pupil.h); the stop itself when no element
+    // lies in front of it. Leaves every flag, the element order and every field as they were.
+    // False, writing nothing, when there is no stop, the ray is blocked, or it gives no finite
+    // image.
     bool ComputeEntrancePupil(Point& entrancePupil);
 
     // Finds the image plane of an axial object at z = distance (clamped to 100000) and stores

@@ -20,7 +20,8 @@ void LensSystem::MakeTestRays(Ray& objectSideRay, Ray& imageSideRay) const {
         Ray(Point(0.0f, -h, elements.front().vertexZ - margin), Vector(0.0f, 0.0f, 1.0f));
 }
 
-bool LensSystem::ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath) {
+bool LensSystem::ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSidePath,
+                                       float objectSideIndex) {
     // No lens loaded: there is no element to place the test rays by.
     if (elements.empty()) return false;
     Ray a;
@@ -32,7 +33,7 @@ bool LensSystem::ComputeCardinalPoints(RayPath& imageSidePath, RayPath& objectSi
 
     Reverse();  // trace the object-side ray from the front surface
     Ray aOut;
-    const bool aPassed = Trace(a, aOut, objectSidePath);
+    const bool aPassed = Trace(a, aOut, objectSidePath, objectSideIndex);
     Reverse();
     if (!aPassed) return false;
 

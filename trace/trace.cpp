@@ -14,14 +14,14 @@ float ParameterToPlane(const Ray& ray, float planeZ) {
 
 }  // namespace
 
-bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path) const {
+bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path, float startIndex) const {
     Ray r = ray;
     // The length of the final segment follows the ray's start distance from the first element,
     // whatever that element's flags.
     const float startGap = elements.empty() ? 0.0f : elements.front().vertexZ - ray.origin.z;
 
     path.push_back(ray.origin);
-    float nCur = 1.0f;  // the ray starts in air
+    float nCur = startIndex;  // air, unless the ray starts inside the lens
 
     for (const LensElement& e : elements) {
         if (!e.enabled) continue;

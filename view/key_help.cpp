@@ -11,6 +11,7 @@ const std::vector<HelpLine>& HelpLines() {
         {"f        frame lens, image plane and ray origin; again: start view", false},
         {"a        show or hide the analysis panel", false},
         {"[ / ]    circle of confusion smaller / larger", false},
+        {"g        film format: 36x24, APS-C, 4/3, 1in, 6x6, 4x5in", false},
         {"p        save the view as a PNG in the working directory", false},
         {"s        save the view as an SVG in the working directory", false},
         {"h or ?   this help; the next key or click hides it", false},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
@@ -18,10 +19,31 @@
 namespace {
 
 const std::set<std::string> kAnalysisKeys = {
-    "raysPassed",       "blockedBy",     "rmsBlurUm",    "blurDiameterUm",
-    "bestFocusShiftMm", "magnification", "workingFStop", "fieldAngleDeg",
-    "angleOfViewDeg",   "cocMm",         "nearLimitMm",  "farLimitMm",
-    "hyperfocalMm",     "fan",
+    "valid",
+    "raysPassed",
+    "blockedBy",
+    "rmsBlurUm",
+    "blurDiameterUm",
+    "bestFocusShiftMm",
+    "magnification",
+    "entrancePupilZ",
+    "entrancePupilDiameter",
+    "analysisExitPupilZ",
+    "analysisExitPupilDiameter",
+    "workingFStop",
+    "fieldAngleDeg",
+    "fieldClippedBy",
+    "format",
+    "angleOfViewDeg",
+    "angleOfViewClippedBy",
+    "coveredImageHeightMm",
+    "coveredAngleDeg",
+    "cocMm",
+    "nearLimitMm",
+    "farLimitMm",
+    "farLimitInfinite",
+    "hyperfocalMm",
+    "fan",
 };
 
 ProcessResult RunReport(std::vector<std::string> args) {
@@ -53,22 +75,32 @@ void ExpectNumber(const nlohmann::json& object, const std::string& key, float ex
     EXPECT_EQ(static_cast<float>(object[key].get<double>()), expected);
 }
 
+// A file row as the report writes it: the row, or null for none.
+void ExpectRow(const nlohmann::json& object, const std::string& key, int expected) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(object.contains(key));
+    if (expected <= 0) {
+        EXPECT_TRUE(object[key].is_null()) << object[key];
+    } else {
+        EXPECT_EQ(object[key], expected);
+    }
+}
+
 // The analysis the report should hold: the lens readied as at start-up, refocused and stopped
-// down as the options ask, the ray origin at originY on the film.
+// down as the options ask, then the whole lens's cardinal points put back as the viewer's next
+// frame does before the panel analyses it, the ray origin at originY on the film.
 ImageAnalysis Expected(const std::string& path, float focus, float fNumber, float originY,
-                       float coc) {
+                       float coc, const FilmFormat& format = kFilmFormats[0]) {
     LensSystem lens;
     EXPECT_TRUE(lens.Load(path.c_str()));
     EXPECT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
     if (focus > 0.0f) lens.Focus(focus);
-    if (fNumber > 0.0f) {
-        if (lens.SetFStop(fNumber)) lens.ComputeExitPupil();
-        RayPath a, b;
-        lens.ComputeCardinalPoints(a, b);
-    }
+    if (fNumber > 0.0f && lens.SetFStop(fNumber)) lens.ComputeExitPupil();
+    RayPath a, b;
+    lens.ComputeCardinalPoints(a, b);
     ImageAnalysis analysis;
     AnalysisScratch scratch;
-    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis);
+    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis, format);
     return analysis;
 }
 
@@ -114,13 +146,25 @@ TEST(AnalysisReport, HoldsEveryKeyWithTheLibrarysNumbers) {
         ExpectNumber(a, "rmsBlurUm", e.rmsBlurUm);
         ExpectNumber(a, "blurDiameterUm", e.blurDiameterUm);
         ExpectNumber(a, "bestFocusShiftMm", e.bestFocusShiftMm);
+        EXPECT_EQ(a["valid"], e.valid);
         ExpectNumber(a, "magnification", e.magnification);
+        ExpectNumber(a, "entrancePupilZ", e.entrancePupil.z);
+        ExpectNumber(a, "entrancePupilDiameter", 2.0f * e.entrancePupil.y);
+        ExpectNumber(a, "analysisExitPupilZ", e.exitPupil.z);
+        ExpectNumber(a, "analysisExitPupilDiameter", 2.0f * e.exitPupil.y);
         ExpectNumber(a, "workingFStop", e.workingFStop);
         ExpectNumber(a, "fieldAngleDeg", e.fieldAngleDeg);
+        ExpectRow(a, "fieldClippedBy", e.fieldClippedBy);
+        EXPECT_EQ(a["format"],
+                  (nlohmann::json{{"name", "36x24"}, {"widthMm", 36.0}, {"heightMm", 24.0}}));
         ExpectNumber(a, "angleOfViewDeg", e.angleOfViewDeg);
+        ExpectRow(a, "angleOfViewClippedBy", e.angleOfViewClippedBy);
+        ExpectNumber(a, "coveredImageHeightMm", e.coveredImageHeightMm);
+        ExpectNumber(a, "coveredAngleDeg", e.coveredAngleDeg);
         ExpectNumber(a, "cocMm", e.cocMm);
         ExpectNumber(a, "nearLimitMm", e.nearLimitMm);
         ExpectNumber(a, "farLimitMm", e.farLimitMm);
+        EXPECT_EQ(a["farLimitInfinite"], false);
         ExpectNumber(a, "hyperfocalMm", e.hyperfocalMm);
 
         // The fan: every ray with its pupil coordinate, a film height or the row that blocked
@@ -144,6 +188,107 @@ TEST(AnalysisReport, HoldsEveryKeyWithTheLibrarysNumbers) {
         }
         EXPECT_EQ(a["blockedBy"], nlohmann::json(blocked));
         EXPECT_EQ(static_cast<int>(blocked.size()), kAnalysisRays - e.raysPassed);
+    }
+}
+
+TEST(AnalysisReport, SaysWhatItCouldNotCompute) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool valid;
+        const char* reason;
+        bool farLimitInfinite;
+    };
+    const std::string fisheye = SourcePath("lenses/fisheye_16mm_f2.8_US4256373.lens");
+    const Case cases[] = {
+        // A front surface 0.5 mm across stops every ray of the fan: no beam, no depth of field.
+        {"nothing reaches the film",
+         {FixturePath("hostile/no_f_number_passes.lens")},
+         false,
+         "no ray reaches the film",
+         false},
+        {"no chief ray from the ray origin",
+         {"--origin-y", "500", BundledLensPath()},
+         false,
+         "no chief ray from the ray origin",
+         false},
+        // The fisheye's hyperfocal distance at f/2.6 and c = 0.03 is about 3.5 m.
+        {"past the hyperfocal distance", {"--focus", "20000", fisheye}, true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--analysis"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = RunReport(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const nlohmann::json a = ParseReport(run)["analysis"];
+        EXPECT_EQ(a["valid"], c.valid);
+        EXPECT_EQ(a["farLimitInfinite"], c.farLimitInfinite);
+        EXPECT_TRUE(a["farLimitMm"].is_null());
+        if (c.valid) {
+            EXPECT_FALSE(a.contains("reason"));
+            EXPECT_TRUE(a["nearLimitMm"].is_number());
+        } else {
+            EXPECT_EQ(a["reason"], c.reason);
+            EXPECT_EQ(a["raysPassed"], 0);
+            EXPECT_TRUE(a["workingFStop"].is_null());
+            EXPECT_TRUE(a["nearLimitMm"].is_null());
+        }
+    }
+    // Without a fan there is no ray to list; with one, every stopped ray is listed.
+    const ProcessResult noFan = RunReport({"--analysis", "--origin-y", "500", BundledLensPath()});
+    EXPECT_TRUE(ParseReport(noFan)["analysis"]["fan"].empty());
+    const ProcessResult stopped =
+        RunReport({"--analysis", FixturePath("hostile/no_f_number_passes.lens")});
+    EXPECT_EQ(ParseReport(stopped)["analysis"]["blockedBy"].size(),
+              static_cast<std::size_t>(kAnalysisRays));
+}
+
+TEST(AnalysisReport, TheFormatOptionSetsTheFormatAndItsCircleOfConfusion) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* format;
+        float width, height;
+        float coc;
+    };
+    const FilmFormat apsc = kFilmFormats[1];
+    const Case cases[] = {
+        {"APS-C by its size",
+         {"--format", "23.6x15.7"},
+         "APS-C",
+         23.6f,
+         15.7f,
+         DefaultCircleOfConfusionMm(apsc)},
+        {"APS-C with a circle of its own",
+         {"--format", "23.6x15.7", "--coc", "0.05"},
+         "APS-C",
+         23.6f,
+         15.7f,
+         0.05f},
+        {"a size of no table",
+         {"--format", "30x20"},
+         "30x20",
+         30.0f,
+         20.0f,
+         DefaultCircleOfConfusionMm(FilmFormat{"30x20", 30.0f, 20.0f})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back("--analysis");
+        args.push_back(BundledLensPath());
+        const ProcessResult run = RunReport(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const nlohmann::json a = ParseReport(run)["analysis"];
+        EXPECT_EQ(a["format"]["name"], c.format);
+        ExpectNumber(a["format"], "widthMm", c.width);
+        ExpectNumber(a["format"], "heightMm", c.height);
+        ExpectNumber(a, "cocMm", c.coc);
+        const ImageAnalysis e = Expected(BundledLensPath(), 0.0f, 0.0f, 0.0f, c.coc,
+                                         FormatOfSize(c.width, c.height, c.format));
+        ExpectNumber(a, "angleOfViewDeg", e.angleOfViewDeg);
+        ExpectNumber(a, "hyperfocalMm", e.hyperfocalMm);
     }
 }
 
@@ -171,9 +316,14 @@ TEST(AnalysisReport, WithoutTheOptionTheReportHasNoAnalysis) {
 TEST(AnalysisReport, BadValuesOfTheNewOptionsAreUsageErrors) {
     const std::string lens = BundledLensPath();
     const std::vector<std::vector<std::string>> cases = {
-        {"--analysis", "--coc", "0", lens},   {"--analysis", "--coc", "-0.03", lens},
-        {"--analysis", "--coc", "inf", lens}, {"--analysis", "--origin-y", "up", lens},
-        {"--analysis", lens, "--origin-y"},   {"--analysis", "--coc", lens},
+        {"--analysis", "--coc", "0", lens},         {"--analysis", "--coc", "-0.03", lens},
+        {"--analysis", "--coc", "inf", lens},       {"--analysis", "--origin-y", "up", lens},
+        {"--analysis", lens, "--origin-y"},         {"--analysis", "--coc", lens},
+        {"--analysis", "--format", "36", lens},     {"--analysis", "--format", "36x", lens},
+        {"--analysis", "--format", "x24", lens},    {"--analysis", "--format", "0x24", lens},
+        {"--analysis", "--format", "-36x24", lens}, {"--analysis", "--format", "36x24x", lens},
+        {"--analysis", "--format", "36xinf", lens}, {"--analysis", "--format", "36 x 24", lens},
+        {"--analysis", lens, "--format"},
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -62,13 +62,16 @@ constexpr double kSearchEnd = 22.000408172607422;
 TEST(HostileLensReport, ALensWithoutPowerReportsNullCardinalPointsAndAnUnfocusedImage) {
     // Every ray leaves parallel to the way it came in: F and F' lie at infinity and the
     // principal planes nowhere. No marginal ray gets through from an F' at infinity, and
-    // focusing fails, so the image plane keeps its default.
+    // focusing fails, so the image plane keeps its default. Nothing behind the stop refracts:
+    // the stop (14 mm behind the front, 18 mm across) is its own exit pupil.
     const nlohmann::json r = ReportOf("all_air.lens");
-    for (const char* key : {"frontFocalZ", "rearFocalZ", "frontPrincipalZ", "rearPrincipalZ",
-                            "focalLength", "exitPupilZ", "exitPupilDiameter"}) {
+    for (const char* key :
+         {"frontFocalZ", "rearFocalZ", "frontPrincipalZ", "rearPrincipalZ", "focalLength"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(r.at(key).is_null());
     }
+    EXPECT_EQ(r.at("exitPupilZ").get<double>(), -14.0);
+    EXPECT_EQ(r.at("exitPupilDiameter").get<double>(), 18.0);
     EXPECT_EQ(r.at("fStop").get<double>(), kSearchEnd);
     EXPECT_EQ(r.at("stopAperture").get<double>(), 18.0);  // the file's opening, never resized
     EXPECT_EQ(r.at("imageZ").get<double>(), 0.0);
@@ -85,12 +88,13 @@ TEST(HostileLensReport, WhenNoFNumberUpTo22PassesTheSearchEndsJustAbove22) {
     EXPECT_EQ(r.at("objectDistance").get<double>(), 2000.0);
 }
 
-TEST(HostileLensReport, AStopInTheLastRowImagesThroughNothingAndStillSizes) {
-    // Behind the lens the stop has no image-side group: its pupil lies nowhere, yet the
+TEST(HostileLensReport, AStopInTheLastRowIsItsOwnExitPupilAndStillSizes) {
+    // Behind the lens the stop has no image-side group: it is its own exit pupil (24 mm behind
+    // the front, the file's 18 mm, since start-up images the stop before sizing it), and the
     // search still sizes it.
     const nlohmann::json r = ReportOf("stop_last_row.lens");
-    EXPECT_TRUE(r.at("exitPupilZ").is_null());
-    EXPECT_TRUE(r.at("exitPupilDiameter").is_null());
+    EXPECT_EQ(r.at("exitPupilZ").get<double>(), -24.0);
+    EXPECT_EQ(r.at("exitPupilDiameter").get<double>(), 18.0);
     EXPECT_LT(r.at("fStop").get<double>(), 2.0);
     EXPECT_FALSE(r.at("stopAperture").is_null());
 }

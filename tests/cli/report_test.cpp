@@ -13,6 +13,7 @@
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/process.h"
+#include "tests/support/reference_optics.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
@@ -161,13 +162,32 @@ TEST(Report, FocusAndFStopOptionsActAsTheViewerWould) {
 }
 
 TEST(Report, WritesNullForNumbersThatAreNotFinite) {
-    // With the stop behind every surface the group that images it has no power.
+    // A lens of surfaces in air has no power: its focal points lie at infinity.
+    const std::string path = FixturePath("hostile/all_air.lens");
+    const ProcessResult run = RunReport({path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json report = ParseReport(run);
+    EXPECT_TRUE(report["rearFocalZ"].is_null());
+    EXPECT_TRUE(report["focalLength"].is_null());
+
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(path.c_str()));
+    ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+    ExpectDescribes(report, lens, InitialScale(kViewerWindowHeight, lens.MaxAperture()));
+}
+
+TEST(Report, AStopBehindEveryLensIsItsOwnExitPupil) {
+    // Nothing with power behind the stop: the film sees the stop itself, at its own place and
+    // with the file's diameter (start-up images the stop before it is sized).
     const std::string path = FixturePath("stop_behind_the_lens.lens");
     const ProcessResult run = RunReport({path});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const nlohmann::json report = ParseReport(run);
-    EXPECT_TRUE(report["exitPupilZ"].is_null());
-    EXPECT_TRUE(report["exitPupilDiameter"].is_null());
+    const std::vector<reference::Surface> surfaces = reference::ReadLayout(path);
+    const reference::Surface& stop = surfaces[reference::StopIndex(surfaces)];
+    ASSERT_TRUE(report["exitPupilZ"].is_number());
+    EXPECT_EQ(report["exitPupilZ"].get<double>(), stop.vertexZ);
+    EXPECT_EQ(report["exitPupilDiameter"].get<double>(), stop.aperture);
 
     const LensSystem lens = Prepared(path);
     ExpectDescribes(report, lens, InitialScale(kViewerWindowHeight, lens.MaxAperture()));

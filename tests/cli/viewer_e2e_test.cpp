@@ -763,4 +763,39 @@ TEST_F(TelephotoEndToEnd, FBringsTheImagePlaneAndTheRayOriginIntoViewAndBack) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// A singlet with its stop behind it and nothing with power behind the stop: the stop is its own
+// exit pupil, at which the fan is aimed. The start-up construction once gave it no exit pupil
+// at all (not a number), and the viewer drew no rays.
+class RearStopEndToEnd : public ViewerEndToEnd {
+protected:
+    std::string LensPath() const override { return FixturePath("singlet_rear_stop.lens"); }
+};
+
+TEST_F(RearStopEndToEnd, TheStopIsItsOwnExitPupilAndTheFanIsDrawnToTheRayOrigin) {
+    const LensElement& stop = *expected_.lens.ApertureStop();
+    EXPECT_EQ(expected_.lens.exitPupil.z, stop.vertexZ);
+    EXPECT_EQ(2.0f * expected_.lens.exitPupil.y, 16.0f) << "the file's stop, before sizing";
+
+    // The fan fills a band from the left edge, through the lens, to the ray origin, where the
+    // rays converge: fan pixels just in front of it and the yellow dot on it.
+    EXPECT_GT(first_.Count(kDrawingArea, kFan), 3000);
+    const int x = static_cast<int>(OriginX());
+    const int y = static_cast<int>(OriginY());
+    EXPECT_GT(first_.Count(Box{x - 40, y - 10, x - 4, y + 10}, kFan), 30)
+        << "no rays converge on the ray origin at " << x << ", " << y;
+    EXPECT_GE(CountNear(first_, OriginX(), OriginY(), kYellow), 3);
+    // And the rays pass the stop: fan pixels behind it, between the stop and the film.
+    const int stopX = static_cast<int>(expected_.PixelX(stop.vertexZ));
+    EXPECT_GT(first_.Count(Box{stopX + 3, kBar, x - 40, kHeight - kBar}, kFan), 300);
+
+    // The analysis panel has its curve: the fan reaches the film.
+    constexpr Box kPanel{8, kBar + 8, 338, kBar + 8 + 200};
+    constexpr Rgb kCurve{255, 153, 51};
+    Key("a");
+    Image shown;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.Count(kPanel, kCurve) > 50; }, shown))
+        << "no aberration curve in the panel";
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 }  // namespace

@@ -14,87 +14,22 @@
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/analysis_checks.h"
 #include "tests/support/lens_state.h"
+#include "tests/support/reference_aiming.h"
 #include "tests/support/reference_analysis.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-constexpr float kStartFocus = 2000.0f;
+using analysis_checks::Analyze;
+using analysis_checks::ExpectFanMatchesReference;
+using analysis_checks::kStartFocus;
+using analysis_checks::Prepared;
+using analysis_checks::StepFStop;
+using analysis_checks::SurfacesAsSized;
+
 constexpr double kPi = 3.14159265358979323846;
-
-// A lens loaded and readied as the viewer's start-up does.
-LensSystem Prepared(const std::string& path, float focus = kStartFocus) {
-    LensSystem lens;
-    EXPECT_TRUE(lens.Load(path.c_str())) << path;
-    EXPECT_EQ(PrepareLens(lens, focus), PreparationResult::Ready) << path;
-    return lens;
-}
-
-// What a frame does after an "=" or "-": the new f-number, its exit pupil, and the next
-// frame's whole-lens cardinal points.
-void StepFStop(LensSystem& lens, float delta) {
-    if (lens.SetFStop(lens.fStop + delta)) lens.ComputeExitPupil();
-    RayPath a, b;
-    lens.ComputeCardinalPoints(a, b);
-}
-
-// The file's surfaces for the reference, with the stop as the lens has sized it now, and each
-// vertex where the lens placed it: the loader sums the thicknesses in floats, and over the
-// length of a long telephoto those sums drift by micrometres from the file's exact positions.
-std::vector<reference::Surface> SurfacesAsSized(const std::string& path, const LensSystem& lens) {
-    std::vector<reference::Surface> surfaces = reference::ReadLayout(path);
-    EXPECT_EQ(surfaces.size(), lens.elements.size());
-    if (surfaces.size() != lens.elements.size()) return surfaces;
-    for (std::size_t i = 0; i < surfaces.size(); ++i) {
-        surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
-    }
-    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
-    return surfaces;
-}
-
-ImageAnalysis Analyze(LensSystem& lens, float originY, float coc = kDefaultCocMm) {
-    ImageAnalysis analysis;
-    AnalysisScratch scratch;
-    AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis);
-    return analysis;
-}
-
-// Every passing ray's film height against a double-precision trace from the same object point
-// toward the same pupil target; a ray counts as passing in both or blocked in both (by the
-// same row), unless it comes within a micrometre of a rim.
-void ExpectFanMatchesReference(const std::string& path, LensSystem& lens, float originY) {
-    const LensSystem before = lens;
-    const ImageAnalysis a = Analyze(lens, originY);
-    lens_state::ExpectSameLens(before, lens);
-    ASSERT_TRUE(a.valid);
-
-    const std::vector<reference::Surface> surfaces = SurfacesAsSized(path, lens);
-    const double radius = a.entrancePupil.y;
-    // A micrometre, but no less than the single-precision trace itself holds to over a long
-    // back focus: its slopes agree with double precision to about 2e-6, and the 600 mm
-    // telephoto's film lies 605 mm behind its last surface.
-    const double tolerance = std::max(1e-3, 2e-6 * std::fabs(lens.imageZ));
-    int compared = 0;
-    for (int k = 0; k < kAnalysisRays; ++k) {
-        SCOPED_TRACE("ray " + std::to_string(k));
-        const AnalysisRay& ray = a.fan[k];
-        const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
-        EXPECT_NEAR(ray.pupil, pupil, 1e-6);
-        const reference::FilmHit hit =
-            reference::TraceToFilm(surfaces, a.objectPoint.y, a.objectPoint.z, pupil * radius,
-                                   a.entrancePupil.z, lens.imageZ);
-        if (hit.clearance < 1e-3) continue;
-        ASSERT_EQ(ray.passed, hit.passed) << "reference blocked by row " << hit.blockedRow;
-        if (!hit.passed) {
-            EXPECT_EQ(ray.blockedBy, hit.blockedRow);
-            continue;
-        }
-        EXPECT_NEAR(ray.filmHeight, hit.filmY - originY, tolerance);
-        ++compared;
-    }
-    EXPECT_GT(compared, 0);
-}
 
 class BundledLensFan : public ::testing::TestWithParam<std::string> {};
 
@@ -212,11 +147,12 @@ TEST(ImageAnalysis, FrontElementClippingAnOffAxisFanIsCountedForIt) {
         const ImageAnalysis a = Analyze(lens, c.originY);
         ASSERT_TRUE(a.valid);
         int expectedBlocked = 0;
+        const double stopRadius = lens.ApertureStop()->aperture / 2;
         for (int k = 0; k < kAnalysisRays; ++k) {
-            const reference::FilmHit hit = reference::TraceToFilm(
-                surfaces, a.objectPoint.y, a.objectPoint.z, a.fan[k].pupil * a.entrancePupil.y,
-                a.entrancePupil.z, lens.imageZ);
-            ASSERT_GT(hit.clearance, 1e-3) << "ray " << k << " grazes a rim";
+            const reference::AimedTrace hit = reference::AimFromObject(
+                surfaces, a.objectPoint.y, a.objectPoint.z, a.fan[k].pupil * stopRadius);
+            ASSERT_TRUE(hit.found) << "ray " << k;
+            ASSERT_GT(std::fabs(hit.clearance), 1e-3) << "ray " << k << " grazes a rim";
             EXPECT_EQ(a.fan[k].passed, hit.passed) << "ray " << k;
             if (!hit.passed) {
                 ++expectedBlocked;
@@ -234,9 +170,9 @@ TEST(ImageAnalysis, FrontElementClippingAnOffAxisFanIsCountedForIt) {
     }
 }
 
-TEST(ImageAnalysis, StopBlockedRaysAreReportedAsTheStop) {
-    // Aimed at the entrance pupil of a stop that has since been closed: the rays past the
-    // closed stop's rim are stopped by the stop, not by a surface.
+TEST(ImageAnalysis, AClosedStopStillPassesEveryRayAimedInsideIt) {
+    // The fan is aimed at heights on the stop as it is sized now: after the stop is closed by
+    // the f-number keys, every ray still crosses it inside its rim, and the stop never stops one.
     const std::string path = FixturePath("front_element_vignetting.lens");
     LensSystem lens = Prepared(path);
     ImageAnalysis open = Analyze(lens, 0.0f);
@@ -348,10 +284,76 @@ TEST(ImageAnalysis, ALensWithoutAStopGivesNoFanAndNoFalseNumbers) {
     const ImageAnalysis a = Analyze(lens, 0.0f);
     lens_state::ExpectSameLens(before, lens);
     EXPECT_FALSE(a.valid);
+    EXPECT_EQ(a.failure, AnalysisFailure::NoStop);
+    EXPECT_FALSE(a.hasFan);
     EXPECT_EQ(a.raysPassed, 0);
     EXPECT_TRUE(std::isnan(a.rmsBlurUm));
     EXPECT_TRUE(std::isnan(a.nearLimitMm));
     EXPECT_TRUE(std::isnan(a.workingFStop));
+}
+
+TEST(ImageAnalysis, TheWorkingFNumberComesFromTheNearAxisExitPupil) {
+    // The Primoplan's exit pupil from its rear group's cardinal points, found with a real ray
+    // 5.9 mm from the axis, lay 21.7 mm off and gave f/1.18 under fstop 1.5.
+    struct Case {
+        const char* name;
+        std::string path;
+        double low, high;  // where the working f-number must lie
+    };
+    const Case cases[] = {
+        {"Primoplan", SourcePath("lenses/primoplan_100mm_f1.5_DE1387593.lens"), 1.39, 1.43},
+        {"85 mm", BundledLensPath(), 1.4, 1.6},
+        {"600 mm at 2 m", SourcePath("lenses/nikkor_600mm_f5.6_US4113357.lens"), 8.0, 16.0},
+        {"stop in glass", FixturePath("stop_in_glass.lens"), 1.5, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens = Prepared(c.path);
+        const ImageAnalysis a = Analyze(lens, 0.0f);
+        ASSERT_TRUE(a.valid);
+        const reference::PupilImage pupil =
+            reference::ParaxialExitPupil(SurfacesAsSized(c.path, lens));
+        const double expected = (pupil.z - lens.imageZ) / std::fabs(pupil.diameter);
+        EXPECT_NEAR(a.workingFStop, expected, 2e-3 * expected);
+        EXPECT_NEAR(a.exitPupil.z, pupil.z, 1e-3 * std::fmax(1.0, std::fabs(pupil.z)));
+        EXPECT_GT(a.workingFStop, c.low);
+        EXPECT_LT(a.workingFStop, c.high);
+    }
+}
+
+TEST(ImageAnalysis, WhenNothingReachesTheFilmItSaysWhyAndGivesNoNumbersOfTheBeam) {
+    struct Case {
+        const char* name;
+        std::string path;
+        float originY;
+        AnalysisFailure failure;
+        bool hasFan;
+    };
+    const Case cases[] = {
+        // A front surface 0.5 mm across: every ray of the fan is stopped at row 1.
+        {"a pinhole front surface", FixturePath("hostile/no_f_number_passes.lens"), 0.0f,
+         AnalysisFailure::NoRayReachesFilm, true},
+        // Far above the lens: no ray from the ray origin reaches the stop's centre.
+        {"a ray origin 500 mm up", BundledLensPath(), 500.0f, AnalysisFailure::NoChiefRay, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens = Prepared(c.path);
+        const ImageAnalysis a = Analyze(lens, c.originY);
+        EXPECT_FALSE(a.valid);
+        EXPECT_EQ(a.failure, c.failure);
+        EXPECT_STRNE(AnalysisFailureText(a.failure), "");
+        EXPECT_EQ(a.hasFan, c.hasFan);
+        EXPECT_EQ(a.raysPassed, 0);
+        for (const float value : {a.rmsBlurUm, a.bestFocusShiftMm, a.workingFStop, a.nearLimitMm,
+                                  a.farLimitMm, a.hyperfocalMm}) {
+            EXPECT_TRUE(std::isnan(value)) << value;
+        }
+        EXPECT_TRUE(std::isfinite(a.magnification)) << "a property of the focus alone";
+        if (c.hasFan) {
+            for (const AnalysisRay& ray : a.fan) EXPECT_EQ(ray.blockedBy, 1);
+        }
+    }
 }
 
 }  // namespace

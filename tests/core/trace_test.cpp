@@ -315,6 +315,39 @@ TEST(Trace, ElementWithTheCurrentIndexIsPassedOver) {
     ExpectSameRay(outPadded, outPlain);
 }
 
+// A ray that starts inside glass (from a stop in glass, say) is traced from that medium: the
+// glass-to-air surface it meets first refracts it by Snell's law from the glass's index, where a
+// trace starting in air would pass over it as a change into the medium it is already in.
+TEST(Trace, ARayStartingInGlassRefractsAtTheFirstSurfaceIntoAir) {
+    LensSystem lens;
+    lens.elements = {
+        Surface(1e8f, -10, 1.0f, 40),  // flat, glass to air for a ray toward +z
+        Surface(-50, 0, 1.5f, 40),     // back into glass
+    };
+    const Ray ray(Point(0, 0, -20), Vector(0, 0.2f, 1));
+    Ray outInAir;
+    RayPath pathInAir;
+    ASSERT_TRUE(lens.Trace(ray, outInAir, pathInAir));
+    EXPECT_EQ(pathInAir.size(), 3u) << "from air the flat surface is passed over";
+
+    Ray out;
+    RayPath path;
+    ASSERT_TRUE(lens.Trace(ray, out, path, 1.5f));
+    ASSERT_EQ(path.size(), 4u);
+    // Snell at the flat surface: n sin(i) = n' sin(i'), the normal along the axis.
+    const double sinIn = 0.2 / std::hypot(0.2, 1.0);
+    reference::MeridionalRay expected = ReferenceRay(ray);
+    reference::Surface flat{1e8, -10, 40, false, 1.0, 1.5};
+    ASSERT_TRUE(reference::RefractAt(flat, 1.5, 1.0, expected));
+    EXPECT_NEAR(expected.dy, 1.5 * sinIn, 1e-8);  // the reference itself, by the angle form
+    ExpectPointNear(path[1], expected.y, expected.z, 1e-5);
+    reference::Surface front{-50, 0, 40, false, 1.5, 1.0};
+    ASSERT_TRUE(reference::RefractAt(front, 1.0, 1.5, expected));
+    ExpectPointNear(path[2], expected.y, expected.z, 1e-4);
+    const double length = std::hypot(out.direction.y, out.direction.z);
+    EXPECT_NEAR(out.direction.y / length, expected.dy, 1e-6);
+}
+
 // The final segment's length follows the first element of the list, even a disabled one.
 TEST(Trace, ExtensionMeasuresFromTheFirstElementEvenWhenDisabled) {
     LensSystem lens = TestLens();

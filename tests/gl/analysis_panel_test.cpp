@@ -6,9 +6,11 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/image_analysis.h"
@@ -17,6 +19,7 @@
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
 #include "tests/support/test_paths.h"
+#include "view/analysis_panel_text.h"
 
 namespace {
 
@@ -268,6 +271,188 @@ TEST(AnalysisPanel, ALensWithNoFanStillDrawsFiniteText) {
     EXPECT_EQ(LastPanelAnalysis().raysPassed, 0);
     EXPECT_TRUE(std::isnan(LastPanelAnalysis().rmsBlurUm));
     EXPECT_TRUE(panel.PointsOfColor(kCurve[0], kCurve[1], kCurve[2]).empty());
+}
+
+// The panel's layout at the default window, as DrawAnalysisPanel places it: the text's left
+// edge, and the plot box's left edge (the scale's labels stand left of it).
+constexpr float kTextLeft = 8.0f + 6.0f;
+constexpr float kBoxLeft = kTextLeft + 7.0f * 9.0f;
+constexpr float kGray[] = {0.4f, 0.4f, 0.4f};
+
+// The plot's zero line: its horizontal gray axis, the segment starting at the box's left edge.
+bool ZeroLine(const Capture& panel, float& y, float& left, float& right) {
+    for (const CapturedPrimitive& line : panel.LinesOfColor(kGray[0], kGray[1], kGray[2])) {
+        const CapturedVertex& a = line.vertices[0];
+        const CapturedVertex& b = line.vertices[1];
+        if (std::fabs(a.y - b.y) < 0.01f && std::fabs(a.x - kBoxLeft) < 0.01f) {
+            y = a.y;
+            left = a.x;
+            right = b.x;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The wrapped pieces of the composed lines first to last, as (indent, length).
+std::vector<std::pair<int, int>> WrappedPieces(int first, int last, int maxChars) {
+    std::vector<std::pair<int, int>> pieces;
+    const PanelText& text = LastPanelText();
+    for (int i = first; i <= last; ++i) {
+        WrapLine(text.lines[i].data(), maxChars,
+                 [&](int indent, const char*, int length) { pieces.emplace_back(indent, length); });
+    }
+    return pieces;
+}
+
+struct PanelCase {
+    const char* name;
+    std::string lens;
+    float originY;
+};
+
+// What is drawn is what was composed: the title, then (below the plot) the numbers' lines, each
+// wrapped to the panel's 35 characters, a continued piece indented by two; the scale's labels
+// left of the plot's box, and the pupil coordinate's ends below it.
+TEST(AnalysisPanel, DrawsItsComposedLinesWrappedAndItsLabelsClearOfThePlot) {
+    const PanelCase cases[] = {
+        {"on the axis", BundledLensPath(), 0.0f},
+        {"far off the axis, rays blocked", BundledLensPath(), 19.0f},
+        {"a corner beyond the field", SourcePath("lenses/camera_31mm_f2.1_US8427765.lens"), 0.0f},
+        {"every ray stopped", FixturePath("hostile/no_f_number_passes.lens"), 0.0f},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        ASSERT_TRUE(LoadAndPrepareLens(c.lens, &failure)) << failure;
+        analysisPanel.visible = true;
+        viewer.rayOrigin.y = c.originY;
+        const Capture panel = CapturePanel();
+        ASSERT_FALSE(panel.overflowed);
+        float zeroY = 0.0f, boxLeft = 0.0f, boxRight = 0.0f;
+        ASSERT_TRUE(ZeroLine(panel, zeroY, boxLeft, boxRight));
+        // The box's vertical extent: the gray vertical axis at its middle.
+        float boxTop = 0.0f, boxBottom = 1e9f;
+        for (const CapturedPrimitive& line : panel.LinesOfColor(kGray[0], kGray[1], kGray[2])) {
+            const CapturedVertex& a = line.vertices[0];
+            const CapturedVertex& b = line.vertices[1];
+            if (std::fabs(a.x - b.x) < 0.01f &&
+                std::fabs(a.x - 0.5f * (boxLeft + boxRight)) < 0.01f) {
+                boxTop = std::max(a.y, b.y);
+                boxBottom = std::min(a.y, b.y);
+            }
+        }
+        ASSERT_LT(boxBottom, boxTop);
+
+        const std::vector<CapturedText> texts = TextRuns(panel);
+        const std::vector<std::pair<int, int>> numbers = WrappedPieces(1, kPanelTextLines - 1, 35);
+        ASSERT_GE(texts.size(), numbers.size() + 3);
+        // The last runs are the numbers' pieces, top to bottom.
+        const std::size_t firstNumber = texts.size() - numbers.size();
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            SCOPED_TRACE("piece " + std::to_string(i));
+            const CapturedText& t = texts[firstNumber + i];
+            EXPECT_EQ(t.length, static_cast<std::size_t>(numbers[i].second));
+            EXPECT_NEAR(t.x, kTextLeft + 9.0f * numbers[i].first, 0.01f);
+            EXPECT_LT(t.y + 12.0f, boxBottom) << "below the plot";
+            if (i > 0) {
+                EXPECT_NEAR(t.y, texts[firstNumber + i - 1].y - 15.0f, 0.01f);
+            }
+        }
+        // Before them, the title, then the plot's labels: the scale (only with points to plot)
+        // left of the box, -1 and +1 under its ends.
+        EXPECT_EQ(texts[0].length, std::strlen(LastPanelText().lines[0].data()));
+        const bool points = LastPanelAnalysis().raysPassed > 0;
+        ASSERT_EQ(firstNumber, points ? 5u : 3u);
+        if (points) {
+            for (std::size_t i : {1u, 2u}) {
+                EXPECT_LE(texts[i].x + 9.0f * texts[i].length, boxLeft) << "label " << i;
+                // Its baseline within the box's height: at the top, and at the bottom.
+                EXPECT_LE(texts[i].y + 12.0f, boxTop + 1.0f);
+                EXPECT_GE(texts[i].y, boxBottom - 1.0f);
+            }
+        }
+        const CapturedText& minusOne = texts[firstNumber - 2];
+        const CapturedText& plusOne = texts[firstNumber - 1];
+        EXPECT_EQ(minusOne.length, 2u);
+        EXPECT_EQ(plusOne.length, 2u);
+        EXPECT_NEAR(minusOne.x, boxLeft, 0.01f);
+        EXPECT_NEAR(plusOne.x + 18.0f, boxRight, 0.01f);
+        EXPECT_LT(minusOne.y + 12.0f, boxBottom + 1.0f) << "under the box";
+        EXPECT_NEAR(minusOne.y, plusOne.y, 0.01f);
+    }
+}
+
+// Each ray's dot lies above the zero line when it lands above the ray origin, below it when it
+// lands below, and the dots run from +1 at the right to -1 at the left in fan order.
+TEST(AnalysisPanel, EachPointLiesOnTheSideOfTheZeroLineItsFilmHeightGives) {
+    for (const float originY : {0.0f, 12.0f}) {
+        SCOPED_TRACE("ray origin at " + std::to_string(originY));
+        StartOnBundledLens();
+        analysisPanel.visible = true;
+        viewer.rayOrigin.y = originY;
+        const Capture panel = CapturePanel();
+        float zeroY = 0.0f, left = 0.0f, right = 0.0f;
+        ASSERT_TRUE(ZeroLine(panel, zeroY, left, right));
+        const std::vector<CapturedPrimitive> dots =
+            panel.PointsOfColor(kCurve[0], kCurve[1], kCurve[2]);
+        const ImageAnalysis& a = LastPanelAnalysis();
+        std::size_t next = 0;
+        int above = 0, below = 0;
+        float lastX = right + 1.0f;
+        for (const AnalysisRay& ray : a.fan) {
+            if (!ray.passed) continue;
+            ASSERT_LT(next, dots.size());
+            const CapturedVertex& dot = dots[next++].vertices[0];
+            EXPECT_NEAR(dot.x, 0.5f * (left + right) + 0.5f * (right - left) * ray.pupil, 0.51f);
+            EXPECT_LT(dot.x, lastX);
+            lastX = dot.x;
+            if (std::fabs(ray.filmHeight) < 1e-4f) continue;  // on the line, to a pixel
+            if (ray.filmHeight > 0.0f) {
+                ++above;
+                EXPECT_GT(dot.y, zeroY) << "pupil " << ray.pupil;
+            } else {
+                ++below;
+                EXPECT_LT(dot.y, zeroY) << "pupil " << ray.pupil;
+            }
+        }
+        EXPECT_EQ(next, dots.size());
+        EXPECT_GT(above, 0);
+        EXPECT_GT(below, 0);
+    }
+}
+
+TEST(AnalysisPanel, AnEmptyPlotHasNoScale) {
+    std::string failure;
+    ASSERT_TRUE(LoadAndPrepareLens(FixturePath("hostile/no_f_number_passes.lens"), &failure))
+        << failure;
+    analysisPanel.visible = true;
+    const Capture panel = CapturePanel();
+    ASSERT_EQ(LastPanelAnalysis().raysPassed, 0);
+    // Only the two axes: no ticks, and no scale among the texts (checked above by position).
+    EXPECT_EQ(panel.LinesOfColor(kGray[0], kGray[1], kGray[2]).size(), 2u);
+    EXPECT_TRUE(panel.PointsOfColor(kCurve[0], kCurve[1], kCurve[2]).empty());
+}
+
+TEST(AnalysisPanel, GStepsThroughTheFilmFormatsWithTheirCirclesOfConfusion) {
+    StartOnBundledLens();
+    analysisPanel.visible = true;
+    for (std::size_t i = 1; i <= kFilmFormats.size(); ++i) {
+        Keyboard('g', 0, 0);
+        const FilmFormat& format = kFilmFormats[i % kFilmFormats.size()];
+        SCOPED_TRACE(format.label);
+        EXPECT_EQ(analysisPanel.formatIndex, i % kFilmFormats.size());
+        EXPECT_EQ(analysisPanel.cocMm, DefaultCircleOfConfusionMm(format));
+        Display();
+        EXPECT_STREQ(LastPanelAnalysis().format.label, format.label);
+        const std::string view = LastPanelText().lines[6].data();
+        EXPECT_NE(view.find(std::string("(") + format.label), std::string::npos) << view;
+    }
+    EXPECT_EQ(analysisPanel.cocMm, 0.03f);
+    // The brackets step from the format's circle.
+    Keyboard('g', 0, 0);  // APS-C, 0.0197 mm
+    Keyboard(']', 0, 0);
+    EXPECT_FLOAT_EQ(analysisPanel.cocMm, 0.02f);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ inline FilmHit TraceToFilm(const std::vector<Surface>& lens, double y0, double z
 
 // The entrance pupil: a ray from the stop's centre at a vanishing angle, traced out through the
 // surfaces in front of the stop; where it meets the axis, and the stop's radius scaled by the
-// ratio of its slopes.
+// paraxial magnification n·u / u' (n the medium the stop stands in, u and u' the ray's slopes
+// there and in front of the lens).
 struct Pupil {
     double z = 0.0;
     double radius = 0.0;
@@ -83,7 +84,8 @@ inline Pupil ParaxialEntrancePupil(const std::vector<Surface>& lens) {
         RefractAt(s, s.indexBehind, s.indexInFront, ray);
     }
     const double outSlope = ray.dy / ray.dz;
-    return {ray.z - ray.y / outSlope, lens[stop].aperture / 2 * slope / outSlope};
+    return {ray.z - ray.y / outSlope,
+            lens[stop].aperture / 2 * lens[stop].indexInFront * slope / outSlope};
 }
 
 // Third-order spherical aberration for an axial object at z = objectZ and the full stop:

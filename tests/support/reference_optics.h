@@ -322,6 +322,27 @@ inline PupilImage ParaxialExitPupil(const std::vector<Surface>& surfaces) {
     return image;
 }
 
+// The exit pupil as the viewer's start-up finds it: the stop imaged by the cardinal points of
+// the group from the stop to the film, those found with real rays parallel to the axis at
+// height h (RealRayCardinalPoints), the group's object side in the medium the stop stands in.
+// Gaussian imaging between media n and n' = 1 (air behind the lens): 1/s' = 1/f' + n/s,
+// distances along the light from P and P', and m = n·s'/s. False when a ray is blocked.
+inline bool RealRayExitPupil(const std::vector<Surface>& surfaces, double h, PupilImage& image) {
+    const std::size_t stop = StopIndex(surfaces);
+    const std::vector<Surface> group(surfaces.begin() + static_cast<std::ptrdiff_t>(stop),
+                                     surfaces.end());
+    CardinalPoints cp{};
+    if (!RealRayCardinalPoints(group, h, cp)) return false;
+    const double n = surfaces[stop].indexInFront;
+    const double rearFocalLength = cp.rearPrincipal - cp.rear;    // along the light, from P'
+    const double s = cp.frontPrincipal - surfaces[stop].vertexZ;  // negative: the stop is in front
+    const double sImage = 1.0 / (1.0 / rearFocalLength + n / s);
+    image.z = cp.rearPrincipal - sImage;
+    image.magnification = n * sImage / s;
+    image.diameter = image.magnification * surfaces[stop].aperture;
+    return true;
+}
+
 // Moves the ray onto the sphere of the surface (the sheet through its vertex) and refracts it
 // from index n1 into n2 by the vector form of Snell's law. Unlike CrossSurface it does not
 // depend on how far away the ray starts, and applies no aperture. False when the ray misses or
