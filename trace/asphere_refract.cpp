@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "lens/asphere.h"
-
 namespace {
 
 struct Vec3 {
@@ -16,12 +14,16 @@ double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * 
 
 // Newton steps allowed per start; a converging start needs a handful.
 constexpr int kNewtonSteps = 40;
+// Halvings allowed for one step that leaves the conic's domain: 2^-40 of a step is far below
+// the precision the hit is found to.
+constexpr int kDomainHalvings = 40;
 
 // The surface around its vertex: coordinates x, y and w = z − vertexZ, where the surface is
 // F(x, y, w) = sag(x² + y²) + w = 0 and its gradient (x·h, y·h, 1), h the sag's slope factor.
+template <typename T>
 struct Surface {
     double c;
-    const Asphere& asphere;
+    const AsphereT<T>& asphere;
 
     // F and the derivative of F along the unit direction d at point p. False outside the
     // domain.
@@ -34,32 +36,49 @@ struct Surface {
     }
 };
 
+enum class NewtonResult { Converged, LeftDomain, Failed };
+
 // Newton's method on F along the line start + τ·d from τ; writes the converged τ and the slope
 // factor there. `sense` is +1 or −1: the derivative of F along the ray must have that sign at the
-// solution (the crossing in the vertex's sense).
-bool Newton(const Surface& s, const Vec3& start, const Vec3& d, double tau, double sense,
-            double& solution, double& hAtSolution) {
+// solution (the crossing in the vertex's sense). With `halve` false a step that leaves the
+// conic's domain ends the search (LeftDomain); with it true the step is halved until it lands
+// inside.
+template <typename T>
+NewtonResult Newton(const Surface<T>& s, const Vec3& start, const Vec3& d, double tau, double sense,
+                    bool halve, double& solution, double& hAtSolution) {
+    double f = 0.0, slope = 0.0, h = 0.0;
+    if (!s.Evaluate(start + tau * d, d, f, slope, h)) return NewtonResult::Failed;
     for (int step = 0; step < kNewtonSteps; ++step) {
-        double f = 0.0, slope = 0.0, h = 0.0;
-        if (!s.Evaluate(start + tau * d, d, f, slope, h) || slope == 0.0) return false;
-        const double delta = f / slope;
-        tau -= delta;
-        if (!std::isfinite(tau)) return false;
-        if (std::fabs(delta) <= 1e-10 * (1.0 + std::fabs(tau))) {
-            if (!s.Evaluate(start + tau * d, d, f, slope, h)) return false;
-            if (!(sense * slope > 0.0)) return false;
+        if (slope == 0.0) return NewtonResult::Failed;
+        double delta = f / slope;
+        const double from = tau;
+        tau = from - delta;
+        if (!std::isfinite(tau)) return NewtonResult::Failed;
+        bool inside = s.Evaluate(start + tau * d, d, f, slope, h);
+        bool halved = false;
+        for (int k = 0; !inside && halve && k < kDomainHalvings; ++k) {
+            delta *= 0.5;
+            tau = from - delta;
+            halved = true;
+            inside = s.Evaluate(start + tau * d, d, f, slope, h);
+        }
+        if (!inside) return halve ? NewtonResult::Failed : NewtonResult::LeftDomain;
+        // A shortened step says nothing about how near the root is: the next full step decides.
+        if (!halved && std::fabs(delta) <= 1e-10 * (1.0 + std::fabs(tau))) {
+            if (!(sense * slope > 0.0)) return NewtonResult::Failed;
             solution = tau;
             hAtSolution = h;
-            return true;
+            return NewtonResult::Converged;
         }
     }
-    return false;
+    return NewtonResult::Failed;
 }
 
 // The crossing of the line start + τ·d with the conic's vertex sheet in the given sense, from
 //   c·(x² + y²) + 2·w + (1 + k)·c·w² = 0,
 // the conic's sag equation multiplied out (w = −sag). False when there is none.
-bool ConicCrossing(const Surface& s, const Vec3& p, const Vec3& d, double sense, double& tau) {
+template <typename T>
+bool ConicCrossing(const Surface<T>& s, const Vec3& p, const Vec3& d, double sense, double& tau) {
     const double c = s.c;
     const double e = 1.0 + double(s.asphere.conic);
     const double a = c * (d.x * d.x + d.y * d.y) + e * c * d.z * d.z;
@@ -94,14 +113,19 @@ bool ConicCrossing(const Surface& s, const Vec3& p, const Vec3& d, double sense,
 
 }  // namespace
 
-bool RefractAspheric(const LensElement& surface, Ray ray, Ray& out, Point& hit, float nPrev) {
-    const Vector& dv = ray.direction;
+template <typename T>
+CrossingResult RefractAspheric(const AsphereT<T>& asphere, T radius, T vertexZ, T aperture, T nPrev,
+                               T nNext, RayT<T> ray, RayT<T>& out, PointT<T>& hit) {
+    const VectorT<T>& dv = ray.direction;
     const double length =
         std::sqrt(double(dv.x) * dv.x + double(dv.y) * dv.y + double(dv.z) * dv.z);
-    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    if (!(length > 0.0) || !std::isfinite(length)) return CrossingResult::Missed;
     const Vec3 d{dv.x / length, dv.y / length, dv.z / length};
-    const Vec3 o{ray.origin.x, ray.origin.y, double(ray.origin.z) - double(surface.vertexZ)};
-    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
+    const Vec3 o{double(ray.origin.x), double(ray.origin.y),
+                 double(ray.origin.z) - double(vertexZ)};
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) {
+        return CrossingResult::Missed;
+    }
 
     // Start from the vertex plane unless the ray runs nearly across the axis, so that the hit is
     // a short way along the line from its start; lengths are along the unit direction.
@@ -112,26 +136,42 @@ bool RefractAspheric(const LensElement& surface, Ray ray, Ray& out, Point& hit, 
 
     // The crossing taken is the one in the sense of a ray of this direction of travel at the
     // vertex, where the gradient is +z.
-    const bool towardPlusZ = ray(1.0f).z > ray.origin.z;
+    const bool towardPlusZ = ray(T(1)).z > ray.origin.z;
     const double sense = towardPlusZ ? 1.0 : -1.0;
 
-    const Surface s{AsphereCurvature(surface.radius), surface.asphere};
+    // Newton from the conic's crossing, else from the vertex plane. Only when a step of either
+    // left the conic's domain are they run again with such steps halved: every ray the plain
+    // steps solve keeps the hit they give it.
+    const Surface<T> s{AsphereCurvature(radius), asphere};
     double tau = 0.0;
     double h = 0.0;
     double conicStart = 0.0;
-    bool solved = ConicCrossing(s, start, d, sense, conicStart) &&
-                  Newton(s, start, d, conicStart, sense, tau, h);
-    if (!solved && advance != 0.0) solved = Newton(s, start, d, 0.0, sense, tau, h);
-    if (!solved) return false;
+    const bool onConic = ConicCrossing(s, start, d, sense, conicStart);
+    NewtonResult fromConic = NewtonResult::Failed;
+    NewtonResult fromPlane = NewtonResult::Failed;
+    if (onConic) fromConic = Newton(s, start, d, conicStart, sense, false, tau, h);
+    if (fromConic != NewtonResult::Converged && advance != 0.0) {
+        fromPlane = Newton(s, start, d, 0.0, sense, false, tau, h);
+    }
+    bool solved = fromConic == NewtonResult::Converged || fromPlane == NewtonResult::Converged;
+    if (!solved && fromConic == NewtonResult::LeftDomain) {
+        solved = Newton(s, start, d, conicStart, sense, true, tau, h) == NewtonResult::Converged;
+    }
+    if (!solved && fromPlane == NewtonResult::LeftDomain) {
+        solved = Newton(s, start, d, 0.0, sense, true, tau, h) == NewtonResult::Converged;
+    }
+    if (!solved) return CrossingResult::Missed;
 
     const double along = advance + tau;  // from the origin, along the unit direction
     const double t = along / length;     // in the ray's own parameter
-    if (!(t >= double(ray.tMin) && t <= double(ray.tMax))) return false;
+    if (!(t >= double(ray.tMin) && t <= double(ray.tMax))) return CrossingResult::Missed;
 
     const Vec3 p = start + tau * d;
-    const Point at(static_cast<float>(p.x), static_cast<float>(p.y),
-                   static_cast<float>(p.z + double(surface.vertexZ)));
-    if (std::sqrt(at.x * at.x + at.y * at.y) > surface.aperture * 0.5f) return false;
+    const PointT<T> at(static_cast<T>(p.x), static_cast<T>(p.y),
+                       static_cast<T>(p.z + double(vertexZ)));
+    if (std::sqrt(at.x * at.x + at.y * at.y) > aperture * T(0.5)) {
+        return CrossingResult::OutsideAperture;
+    }
 
     // The true normal, turned toward the side the ray arrives from; V points back along the ray.
     const Vec3 g{p.x * h, p.y * h, 1.0};
@@ -139,19 +179,31 @@ bool RefractAspheric(const LensElement& surface, Ray ray, Ray& out, Point& hit, 
     const Vec3 v = -1.0 * d;
     if (Dot(v, n) < 0.0) n = -1.0 * n;
     const double cosIncidence = Dot(v, n);
-    const double eta = double(nPrev) / double(surface.refractiveIndex);
+    const double eta = double(nPrev) / double(nNext);
     const double k = 1.0 - eta * eta * (1.0 - cosIncidence * cosIncidence);
-    if (!(k > 0.0)) return false;  // total internal reflection, grazing emergence included
+    // Total internal reflection, grazing emergence included.
+    if (!(k > 0.0)) return CrossingResult::TotallyReflected;
     const Vec3 refracted = (eta * cosIncidence - std::sqrt(k)) * n + (-eta) * v;
-    const Vector direction(static_cast<float>(refracted.x), static_cast<float>(refracted.y),
-                           static_cast<float>(refracted.z));
+    const VectorT<T> direction(static_cast<T>(refracted.x), static_cast<T>(refracted.y),
+                               static_cast<T>(refracted.z));
     if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z) ||
         !IsFinite(at)) {
-        return false;
+        return CrossingResult::Missed;
     }
 
     out.origin = at;
     out.direction = direction;
     hit = at;
-    return true;
+    return CrossingResult::Refracted;
+}
+
+template CrossingResult RefractAspheric(const Asphere&, float, float, float, float, float, Ray,
+                                        Ray&, Point&);
+template CrossingResult RefractAspheric(const AsphereD&, double, double, double, double, double,
+                                        RayD, RayD&, PointD&);
+
+bool RefractAspheric(const LensElement& surface, Ray ray, Ray& out, Point& hit, float nPrev) {
+    return RefractAspheric(surface.asphere, surface.radius, surface.vertexZ, surface.aperture,
+                           nPrev, surface.refractiveIndex, ray, out,
+                           hit) == CrossingResult::Refracted;
 }

@@ -168,9 +168,10 @@ TEST(Trace, RayBlockedByTheStopEndsOnTheStopsPlane) {
     ExpectUntouched(out);
 }
 
-// The stop compares the crossing's height y with half its diameter, the boundary passing, and
-// never looks at x. The surfaces are switched off so that the ray reaches the stop unbent.
-TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
+// The stop is a round opening: it compares the crossing's distance from the axis with half its
+// diameter, the boundary passing, in x as in y. The surfaces are switched off so that the ray
+// reaches the stop unbent.
+TEST(Trace, StopComparesTheCrossingsDistanceFromTheAxis) {
     struct Case {
         const char* name;
         float x, y;
@@ -181,7 +182,12 @@ TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
         {"one float step beyond fails", 0, std::nextafter(6.0f, 7.0f), false},
         {"below the axis, exactly at the edge passes", 0, -6, true},
         {"below the axis, beyond fails", 0, -6.5f, false},
-        {"far off in x, on the axis in y, passes", 100, 0, true},
+        {"on the axis in y, exactly at the edge in x, passes", -6, 0, true},
+        {"on the axis in y, one float step beyond in x, fails", std::nextafter(6.0f, 7.0f), 0,
+         false},
+        {"far off in x, on the axis in y, fails", 100, 0, false},
+        {"off both axes, 5.66 from the axis, passes", 4, 4, true},
+        {"off both axes, 6.36 from the axis, fails", 4.5f, -4.5f, false},
     };
     LensSystem lens = TestLens();
     for (LensElement& e : lens.elements) e.enabled = e.isStop;
@@ -194,6 +200,7 @@ TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
             ASSERT_EQ(path.size(), 2u);  // nothing recorded for a stop that lets the ray by
         } else {
             ASSERT_EQ(path.size(), 2u);
+            EXPECT_EQ(path[1].x, c.x);
             EXPECT_EQ(path[1].y, c.y);
             EXPECT_EQ(path[1].z, -15.0f);
             ExpectUntouched(out);
