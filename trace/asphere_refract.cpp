@@ -14,9 +14,11 @@ double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * 
 
 // Newton steps allowed per start; a converging start needs a handful.
 constexpr int kNewtonSteps = 40;
-// Halvings allowed for one step that leaves the conic's domain: 2^-40 of a step is far below
-// the precision the hit is found to.
-constexpr int kDomainHalvings = 40;
+// Points sampled along the line in search of a bracket, heights sampled for the surface's
+// depth, and steps allowed to narrow a bracket (bisection alone needs about 60).
+constexpr int kScanSamples = 128;
+constexpr int kDepthSamples = 64;
+constexpr int kBracketSteps = 100;
 
 // The surface around its vertex: coordinates x, y and w = z − vertexZ, where the surface is
 // F(x, y, w) = sag(x² + y²) + w = 0 and its gradient (x·h, y·h, 1), h the sag's slope factor.
@@ -36,42 +38,121 @@ struct Surface {
     }
 };
 
-enum class NewtonResult { Converged, LeftDomain, Failed };
-
 // Newton's method on F along the line start + τ·d from τ; writes the converged τ and the slope
 // factor there. `sense` is +1 or −1: the derivative of F along the ray must have that sign at the
-// solution (the crossing in the vertex's sense). With `halve` false a step that leaves the
-// conic's domain ends the search (LeftDomain); with it true the step is halved until it lands
-// inside.
+// solution (the crossing in the vertex's sense). False when a step leaves the conic's domain,
+// the slope vanishes or the steps do not settle.
 template <typename T>
-NewtonResult Newton(const Surface<T>& s, const Vec3& start, const Vec3& d, double tau, double sense,
-                    bool halve, double& solution, double& hAtSolution) {
-    double f = 0.0, slope = 0.0, h = 0.0;
-    if (!s.Evaluate(start + tau * d, d, f, slope, h)) return NewtonResult::Failed;
+bool Newton(const Surface<T>& s, const Vec3& start, const Vec3& d, double tau, double sense,
+            double& solution, double& hAtSolution) {
     for (int step = 0; step < kNewtonSteps; ++step) {
-        if (slope == 0.0) return NewtonResult::Failed;
-        double delta = f / slope;
-        const double from = tau;
-        tau = from - delta;
-        if (!std::isfinite(tau)) return NewtonResult::Failed;
-        bool inside = s.Evaluate(start + tau * d, d, f, slope, h);
-        bool halved = false;
-        for (int k = 0; !inside && halve && k < kDomainHalvings; ++k) {
-            delta *= 0.5;
-            tau = from - delta;
-            halved = true;
-            inside = s.Evaluate(start + tau * d, d, f, slope, h);
-        }
-        if (!inside) return halve ? NewtonResult::Failed : NewtonResult::LeftDomain;
-        // A shortened step says nothing about how near the root is: the next full step decides.
-        if (!halved && std::fabs(delta) <= 1e-10 * (1.0 + std::fabs(tau))) {
-            if (!(sense * slope > 0.0)) return NewtonResult::Failed;
+        double f = 0.0, slope = 0.0, h = 0.0;
+        if (!s.Evaluate(start + tau * d, d, f, slope, h) || slope == 0.0) return false;
+        const double delta = f / slope;
+        tau -= delta;
+        if (!std::isfinite(tau)) return false;
+        if (std::fabs(delta) <= 1e-10 * (1.0 + std::fabs(tau))) {
+            if (!s.Evaluate(start + tau * d, d, f, slope, h)) return false;
+            if (!(sense * slope > 0.0)) return false;
             solution = tau;
             hAtSolution = h;
-            return NewtonResult::Converged;
+            return true;
         }
     }
-    return NewtonResult::Failed;
+    return false;
+}
+
+// The interval of τ in which the line start + τ·d lies within the height `reach` of the axis and
+// within the depths [wLow, wHigh] (w = z − vertexZ), cut to [from, to]. False when it is empty.
+bool PartWithin(const Vec3& start, const Vec3& d, double reach, double wLow, double wHigh,
+                double& from, double& to) {
+    const double a = d.x * d.x + d.y * d.y;
+    const double b = 2.0 * (start.x * d.x + start.y * d.y);
+    const double c = start.x * start.x + start.y * start.y - reach * reach;
+    if (a > 0.0) {
+        const double disc = b * b - 4.0 * a * c;
+        if (!(disc >= 0.0)) return false;
+        const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+        const double r0 = q / a;
+        const double r1 = q != 0.0 ? c / q : r0;
+        from = std::fmax(from, std::fmin(r0, r1));
+        to = std::fmin(to, std::fmax(r0, r1));
+    } else if (c > 0.0) {
+        return false;  // parallel to the axis, outside the reach
+    }
+    if (d.z != 0.0) {
+        const double t0 = (wLow - start.z) / d.z;
+        const double t1 = (wHigh - start.z) / d.z;
+        from = std::fmax(from, std::fmin(t0, t1));
+        to = std::fmin(to, std::fmax(t0, t1));
+    } else if (start.z < wLow || start.z > wHigh) {
+        return false;
+    }
+    return from < to;
+}
+
+// The first crossing in the given sense, for τ in [from, to], of the line start + τ·d with the
+// part of the surface within the height `reach` of the axis (inside the conic's domain): the
+// line is scanned for a change of sign of F in that sense, and the bracket narrowed by Newton
+// steps that stay inside it, else by bisection. The rescue for a ray whose Newton starts fail:
+// one that passes outside the conic near its rim, where the polynomial terms carry the surface
+// beyond the conic, or whose steps leave the domain. False when there is no such crossing.
+template <typename T>
+bool BracketedCrossing(const Surface<T>& s, const Vec3& start, const Vec3& d, double from,
+                       double to, double reach, double sense, double& solution,
+                       double& hAtSolution) {
+    // The surface's depths over the heights it has: the sag's extremes, widened so that a bump
+    // between the samples stays inside.
+    double low = INFINITY, high = -INFINITY;
+    for (int j = 0; j <= kDepthSamples; ++j) {
+        const double rho = reach * j / kDepthSamples;
+        double sag = 0.0;
+        if (!AsphereSag(s.c, s.asphere, rho * rho, sag)) continue;
+        low = std::fmin(low, sag);
+        high = std::fmax(high, sag);
+    }
+    if (!(low <= high)) return false;
+    const double margin = 0.05 * (high - low) + 1e-6 * (1.0 + std::fabs(low) + std::fabs(high));
+    if (!PartWithin(start, d, reach, -high - margin, -low + margin, from, to)) return false;
+
+    // sense·F along the line and its derivative; false where the point is outside the domain.
+    auto signedF = [&](double tau, double& value, double& slope, double& h) {
+        double f = 0.0;
+        if (!s.Evaluate(start + tau * d, d, f, slope, h)) return false;
+        value = sense * f;
+        slope *= sense;
+        return true;
+    };
+    double prevTau = from;
+    double prevValue = 0.0, slope = 0.0, h = 0.0;
+    bool prevValid = signedF(prevTau, prevValue, slope, h);
+    for (int i = 1; i <= kScanSamples; ++i) {
+        const double tau = from + (to - from) * i / kScanSamples;
+        double value = 0.0;
+        const bool valid = signedF(tau, value, slope, h);
+        if (prevValid && valid && prevValue <= 0.0 && value > 0.0) {
+            double below = prevTau, above = tau;  // sense·F ≤ 0 at below, > 0 at above
+            double x = above;
+            double fx = value;
+            for (int k = 0; k < kBracketSteps; ++k) {
+                double next = x - fx / slope;
+                if (!(next > below && next < above)) next = 0.5 * (below + above);
+                const double moved = std::fabs(next - x);
+                x = next;
+                if (!signedF(x, fx, slope, h)) return false;
+                (fx > 0.0 ? above : below) = x;
+                if (moved <= 1e-10 * (1.0 + std::fabs(x)) || fx == 0.0) break;
+            }
+            if (!(slope > 0.0)) return false;
+            solution = x;
+            hAtSolution = h;
+            return true;
+        }
+        prevTau = tau;
+        prevValue = value;
+        prevValid = valid;
+    }
+    return false;
 }
 
 // The crossing of the line start + τ·d with the conic's vertex sheet in the given sense, from
@@ -139,26 +220,24 @@ CrossingResult RefractAspheric(const AsphereT<T>& asphere, T radius, T vertexZ, 
     const bool towardPlusZ = ray(T(1)).z > ray.origin.z;
     const double sense = towardPlusZ ? 1.0 : -1.0;
 
-    // Newton from the conic's crossing, else from the vertex plane. Only when a step of either
-    // left the conic's domain are they run again with such steps halved: every ray the plain
-    // steps solve keeps the hit they give it.
+    // Newton from the conic's crossing, else from the vertex plane. When both fail, the surface
+    // up to its aperture (or the domain's edge, if nearer) is searched for a bracket; tried last,
+    // so that every ray the Newton starts solve keeps its hit.
     const Surface<T> s{AsphereCurvature(radius), asphere};
     double tau = 0.0;
     double h = 0.0;
     double conicStart = 0.0;
-    const bool onConic = ConicCrossing(s, start, d, sense, conicStart);
-    NewtonResult fromConic = NewtonResult::Failed;
-    NewtonResult fromPlane = NewtonResult::Failed;
-    if (onConic) fromConic = Newton(s, start, d, conicStart, sense, false, tau, h);
-    if (fromConic != NewtonResult::Converged && advance != 0.0) {
-        fromPlane = Newton(s, start, d, 0.0, sense, false, tau, h);
-    }
-    bool solved = fromConic == NewtonResult::Converged || fromPlane == NewtonResult::Converged;
-    if (!solved && fromConic == NewtonResult::LeftDomain) {
-        solved = Newton(s, start, d, conicStart, sense, true, tau, h) == NewtonResult::Converged;
-    }
-    if (!solved && fromPlane == NewtonResult::LeftDomain) {
-        solved = Newton(s, start, d, 0.0, sense, true, tau, h) == NewtonResult::Converged;
+    bool solved = ConicCrossing(s, start, d, sense, conicStart) &&
+                  Newton(s, start, d, conicStart, sense, tau, h);
+    if (!solved && advance != 0.0) solved = Newton(s, start, d, 0.0, sense, tau, h);
+    if (!solved) {
+        const double e = (1.0 + double(asphere.conic)) * s.c * s.c;
+        const double reach =
+            std::fmin(0.5 * double(aperture), e > 0.0 ? 1.0 / std::sqrt(e) : INFINITY);
+        const double from = double(ray.tMin) * length - advance;
+        const double to = double(ray.tMax) * length - advance;
+        solved =
+            std::isfinite(reach) && BracketedCrossing(s, start, d, from, to, reach, sense, tau, h);
     }
     if (!solved) return CrossingResult::Missed;
 

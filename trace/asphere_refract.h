@@ -19,9 +19,11 @@
 // in the sense in which a ray of its direction of travel (toward +z or not) crosses it at the
 // vertex. The hit is found by Newton's method on the sag, started from the exact crossing of the
 // surface's conic (its base sphere when k = 0) or, when the ray misses the conic, from the vertex
-// plane, with a bounded number of steps. A step that would leave the conic's domain
-// (1 − (1 + k)·c²·r² ≤ 0) is halved back into it, so that a ray meeting the surface near the
-// domain's rim is not lost.
+// plane, with a bounded number of steps. When neither start gives a solution (a ray that passes
+// outside the conic where the polynomial terms carry the surface beyond it near the rim of the
+// conic's domain, 1 − (1 + k)·c²·r² > 0, or whose steps leave that domain), the surface up to its
+// aperture, or the domain's edge if nearer, is searched along the line for a bracket of the
+// crossing, which is narrowed by safeguarded Newton steps and bisection.
 template <typename T>
 CrossingResult RefractAspheric(const AsphereT<T>& asphere, T radius, T vertexZ, T aperture, T nPrev,
                                T nNext, RayT<T> ray, RayT<T>& out, PointT<T>& hit);
