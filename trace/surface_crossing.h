@@ -23,13 +23,6 @@ CrossingResult RefractAtSurface(bool aspheric, const AsphereT<T>& asphere, T rad
                : RefractSphere(radius, vertexZ, aperture, nPrev, nNext, ray, out, hit);
 }
 
-// Where the ray crosses the stop's plane z = stopZ: its point at |(stopZ − origin.z) /
-// direction.z|. Not finite for a ray parallel to the plane.
-template <typename T>
-PointT<T> StopPlaneCrossing(const RayT<T>& ray, T stopZ) {
-    return ray(std::fabs((stopZ - ray.origin.z) / ray.direction.z));
-}
-
 // True when the crossing p of the stop's plane lies beyond the round opening of diameter
 // `aperture`: farther than aperture/2 from the axis. A point exactly on the rim passes. A
 // meridional crossing (x = 0) is measured by its height alone, so that a ray in the y-z plane

@@ -4,6 +4,16 @@
 #include "lens/lens_system.h"
 #include "trace/surface_crossing.h"
 
+namespace {
+
+// The parameter at which the ray reaches the plane z = planeZ, measured along |direction.z|:
+// forward even for a ray that starts past the plane. Not finite for a ray parallel to the plane.
+float ParameterToPlane(const Ray& ray, float planeZ) {
+    return std::fabs((planeZ - ray.origin.z) / ray.direction.z);
+}
+
+}  // namespace
+
 bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path, float startIndex) const {
     Ray r = ray;
     // The length of the final segment follows the ray's start distance from the first element,
@@ -18,7 +28,7 @@ bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path, float startIndex) const
         if (e.refractiveIndex == nCur) continue;  // no change of medium: nothing to cross
 
         if (e.isStop) {
-            const Point p = StopPlaneCrossing(r, e.vertexZ);
+            const Point p = r(ParameterToPlane(r, e.vertexZ));
             // A ray that never reaches the stop's plane has no crossing to test or record.
             if (!IsFinite(p)) return false;
             if (OutsideStop(p, e.aperture)) {

@@ -10,6 +10,7 @@
 #include "tests/support/lens_builders.h"
 #include "tests/support/lens_state.h"
 #include "tests/support/reference_optics.h"
+#include "trace/surface_crossing.h"
 
 namespace {
 
@@ -206,6 +207,40 @@ TEST(Trace, StopComparesTheCrossingsDistanceFromTheAxis) {
             ExpectUntouched(out);
         }
     }
+}
+
+// On a meridional ray (x = 0, either sign of zero) the round stop gives exactly the verdict of
+// the height test |y| > aperture/2 it replaced, in both precisions: at the rim and one step
+// either side of it, for the tiniest and the largest numbers, and for a crossing that is not a
+// number; so every fan the viewer draws is stopped as before, to the last bit.
+template <typename T>
+void ExpectMeridionalVerdictOfTheHeight() {
+    const T big = std::numeric_limits<T>::max();
+    const T tiny = std::numeric_limits<T>::denorm_min();
+    for (const T aperture : {T(12), T(0), tiny, T(2) * tiny, big, T(33.587433)}) {
+        const T half = aperture * T(0.5);
+        const T heights[] = {T(0),
+                             half,
+                             -half,
+                             std::nextafter(half, big),
+                             std::nextafter(half, T(0)),
+                             -std::nextafter(half, big),
+                             tiny,
+                             big,
+                             -big,
+                             std::numeric_limits<T>::quiet_NaN()};
+        for (const T y : heights) {
+            for (const T x : {T(0), -T(0)}) {
+                SCOPED_TRACE(::testing::Message() << "aperture " << aperture << ", y " << y);
+                EXPECT_EQ(OutsideStop(PointT<T>(x, y, T(-15)), aperture), std::fabs(y) > half);
+            }
+        }
+    }
+}
+
+TEST(Trace, TheRoundStopGivesAMeridionalCrossingTheVerdictOfItsHeight) {
+    ExpectMeridionalVerdictOfTheHeight<float>();
+    ExpectMeridionalVerdictOfTheHeight<double>();
 }
 
 // Stopped at a surface: the path keeps the points before that surface, nothing for it.
