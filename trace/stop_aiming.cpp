@@ -10,6 +10,13 @@ namespace {
 // large against the trace's rounding.
 constexpr double kDifferenceStep = 1e-6;
 
+// The distance between two points of the stop's plane (stop points are far from overflow, and
+// hypot's care costs more here than the trace it follows).
+double Distance(double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 }  // namespace
 
 StopAimer::StopAimer(const LensSequence& lens, const ObjectPoint& object, double relativeTolerance)
@@ -52,7 +59,7 @@ bool StopAimer::Evaluate(Iterate& it, Search& search) const {
     }
     it.sx = trace.stopPoint.x;
     it.sy = trace.stopPoint.y;
-    const double miss = std::hypot(it.sx - search.x, it.sy - search.y);
+    const double miss = Distance(it.sx, it.sy, search.x, search.y);
     if (!std::isfinite(miss)) return false;
     if (!search.reached || miss < search.nearestMiss) {
         search.reached = true;
@@ -119,7 +126,7 @@ StopAimer::Iterate StopAimer::ParaxialStart(double x, double y) const {
 bool StopAimer::Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh,
                          Search& search) const {
     for (int step = 0; step < kMaxSteps; ++step) {
-        const double miss = std::hypot(it.sx - x, it.sy - y);
+        const double miss = Distance(it.sx, it.sy, x, y);
         if (miss <= tolerance_) return true;
         // The Newton step: J·(du, dv) = −(sx − x, sy − y).
         const double det = j.a * j.d - j.b * j.c;
@@ -133,7 +140,7 @@ bool StopAimer::Converge(double x, double y, Iterate& it, Jacobian& j, bool fres
             for (int h = 0; h <= kMaxHalvings && !accepted; ++h, scale *= 0.5) {
                 next.u = it.u + scale * du;
                 next.v = it.v + scale * dv;
-                accepted = Evaluate(next, search) && std::hypot(next.sx - x, next.sy - y) < miss;
+                accepted = Evaluate(next, search) && Distance(next.sx, next.sy, x, y) < miss;
             }
         }
         if (!accepted) {
@@ -153,7 +160,7 @@ bool StopAimer::Converge(double x, double y, Iterate& it, Jacobian& j, bool fres
             j.c += ry * au / norm2;
             j.d += ry * av / norm2;
         }
-        const bool slow = std::hypot(next.sx - x, next.sy - y) > 0.5 * miss;
+        const bool slow = Distance(next.sx, next.sy, x, y) > 0.5 * miss;
         it = next;
         fresh = false;
         // Slow progress: the map bends more than the updates follow; start afresh from here.
@@ -235,7 +242,7 @@ bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
         return false;
     }
     search.nearest = it;
-    search.nearestMiss = std::hypot(it.sx - x, it.sy - y);
+    search.nearestMiss = Distance(it.sx, it.sy, x, y);
     search.reached = true;
     Report(it, search, aimed);
     aimed.blockedRow = 0;
