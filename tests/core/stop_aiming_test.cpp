@@ -144,6 +144,43 @@ TEST(StopAimer, FindsTheRayToEveryPointOfTheStopAnObjectOffTheAxisReaches) {
     EXPECT_GT(checked, 600);
 }
 
+// From the image side, as a chief ray is found from a point of the film: rays from a film point
+// at 0.7 of the frame's half-diagonal (off both axes) aimed at points of the stop, traced back
+// out of the lens, then turned round and traced forward by the reference from in front of the
+// lens: by the reversibility of light they cross the stop where they were aimed and come back to
+// the film point.
+TEST(StopAimer, AimsFromTheImageSideOnEveryBundledLens) {
+    for (const std::string& path : BundledLensPaths()) {
+        SCOPED_TRACE(path);
+        const ReadiedLens r = Ready(path);
+        const LensSequence back(r.lens, LightTravel::FromImageSide);
+        const double h = 0.7 * 21.633;
+        const PointD film(0.3 * h, -0.95 * h, r.lens.imageZ);
+        StopAimer aimer(back, ObjectPoint::At(film));
+        const double radius = 0.5 * back[back.StopIndex()].aperture;
+        SkewTraceOptions noRims;
+        noRims.rims = false;
+        for (const double f : {0.0, 0.1, -0.15}) {
+            const double x = f * radius, y = 0.5 * f * radius;
+            SCOPED_TRACE(::testing::Message() << "stop point " << x << ", " << y);
+            AimedRay aimed;
+            ASSERT_TRUE(aimer.Aim(x, y, aimed));
+            EXPECT_EQ(aimed.ray.origin.z, film.z);
+            SkewTrace out;
+            ASSERT_TRUE(TraceSkewRay(back, aimed.ray, noRims, out));
+            const reference::V3 d = -1.0L * V(out.ray.direction);
+            const reference::V3 start = V(out.ray.origin) - 20.0L * d;
+            const reference::SkewResult forward = reference::TraceSkew(r.rows, start, d, false);
+            ASSERT_TRUE(forward.passed);
+            EXPECT_LE(std::hypot(double(forward.stopPoint.x) - x, double(forward.stopPoint.y) - y),
+                      aimer.Tolerance() + ReferenceSlack(r));
+            const reference::V3 landed = reference::AtZ(forward.p, forward.d, film.z);
+            EXPECT_NEAR(double(landed.x), film.x, 10.0 * ReferenceSlack(r));
+            EXPECT_NEAR(double(landed.y), film.y, 10.0 * ReferenceSlack(r));
+        }
+    }
+}
+
 // An object at infinity, seen 10 degrees off the axis in y and 4 in x: every ray keeps the
 // object's direction and lands where it was aimed, across the 85 mm's stop.
 TEST(StopAimer, RaysFromAnObjectAtInfinityKeepItsDirection) {
