@@ -216,6 +216,7 @@ bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
     bool landed = haveLast_ && SolveFrom(x, y, it, j, search);
     if (!landed) {
         Iterate start = ParaxialStart(x, y);
+        it = start;  // what a failure reports when no ray tried reaches the stop
         if (Evaluate(start, search) && FreshJacobian(start, j, search)) {
             landed = Converge(x, y, start, j, true, search);
             it = start;
