@@ -50,9 +50,9 @@ struct AimedRay {
 // ones, and each step halved until it brings the crossing nearer. The first ray starts from the
 // paraxial pupil (LensSequence::Pupil), every later one from the last ray found, moved by the
 // last Jacobian, so that a grid or a ring of rays costs three to five traces to the stop each.
-// When that start runs out of the lens (a point of the stop that the paraxial guess places
-// beyond the reach of the object's light), the point is approached from the last ray found (or
-// the one through the stop's centre) in steps along the straight line between their stop
+// When neither start lands (the paraxial guess can lie beyond the reach of the object's light,
+// where the traces run out of the lens), the point is approached from the last ray found (or
+// the one through the stop's centre) in stages along the straight line between their stop
 // points, each solved from the one before. A failure leaves the aimer as it was.
 class StopAimer {
 public:
@@ -77,11 +77,13 @@ public:
     double Tolerance() const { return tolerance_; }
 
     // The ray from the object that crosses the stop's plane at (x, y), in mm from the axis (any
-    // point of the plane, inside the opening or not). True when the iteration lands within
-    // Tolerance(). False when the sequence has no stop, the object does not lie before the first
-    // row (aimed is then not written), no ray from the object reaches that point of the plane
-    // with the rims ignored, or the iteration does not converge within kMaxSteps; aimed then
-    // holds the nearest ray tried and the row the last one ran out at.
+    // point of the plane, inside the opening or not; a point on the rim is landed on within the
+    // tolerance, on either side of it, so a ray meant to pass is aimed a little inside). True
+    // when the iteration lands within Tolerance(). False when the sequence has no stop, the
+    // object does not lie before the first row (aimed is then not written), no ray from the
+    // object reaches that point of the plane with the rims ignored, or the iteration does not
+    // converge within kMaxSteps; aimed then holds the nearest ray tried and the row the last one
+    // ran out at.
     bool Aim(double x, double y, AimedRay& aimed);
 
 private:
