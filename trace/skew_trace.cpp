@@ -1,6 +1,7 @@
 #include "trace/skew_trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "trace/surface_crossing.h"
 
@@ -17,6 +18,12 @@ SkewTraceStatus StatusOf(CrossingResult crossing) {
             break;
     }
     return SkewTraceStatus::Missed;
+}
+
+// Lowers the clearance to the margin of a crossing at p of a row of clear diameter aperture.
+void Narrow(double& clearance, const PointD& p, double aperture) {
+    const double margin = 0.5 * aperture - std::sqrt(p.x * p.x + p.y * p.y);
+    if (margin < clearance) clearance = margin;
 }
 
 }  // namespace
@@ -62,6 +69,7 @@ bool TraceSkewRay(const LensSequence& lens, const RayD& ray, const SkewTraceOpti
                                                          options.rims ? s.aperture : kNoRim, n,
                                                          s.indexAfter, r, refracted, hit);
         if (crossing != CrossingResult::Refracted) return stopped(i, StatusOf(crossing));
+        if (options.clearance) Narrow(result.clearance, hit, s.aperture);
         r = refracted;
         n = s.indexAfter;
         ++result.refractions;

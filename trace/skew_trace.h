@@ -25,6 +25,8 @@ struct SkewTraceOptions {
     // False ignores every clear aperture and the stop's opening (the stop's crossing is still
     // recorded): for aiming, where the rims must not decide where a ray goes.
     bool rims = true;
+    // Measure SkewTrace::clearance (a square root per row more).
+    bool clearance = false;
 };
 
 // How a traced ray ended.
@@ -52,6 +54,11 @@ struct SkewTrace {
     // stop included).
     bool reachedStop = false;
     PointD stopPoint;
+    // With SkewTraceOptions::clearance, the smallest margin aperture/2 − distance from the axis
+    // over the surfaces that refracted the ray (the stop's crossing, in stopPoint, not
+    // included), mm: how near a passing ray came to a rim, or, traced with the rims ignored, how
+    // far beyond the tightest rim a ray went (negative). Infinite when none refracted it.
+    double clearance = std::numeric_limits<double>::infinity();
 };
 
 // Traces the ray (its direction need not have unit length; tMin and tMax bound every surface
@@ -61,9 +68,9 @@ struct SkewTrace {
 // is a round opening: a crossing farther than aperture/2 from the axis is stopped, one exactly
 // on the rim passes. Its plane is met where the ray's line crosses it, also behind the point
 // the ray left the last surface at, when that surface reaches past the plane (the viewer's
-// trace steps forward by the same distance instead, which puts the point off the plane). Writes every field of result and returns result.status == Passed. The
-// blocker is known from the one trace: no second trace is needed to tell the stop from a
-// surface.
+// trace steps forward by the same distance instead, which puts the point off the plane). Writes
+// every field of result and returns result.status == Passed. The blocker is known from the one
+// trace: no second trace is needed to tell the stop from a surface.
 bool TraceSkewRay(const LensSequence& lens, const RayD& ray, const SkewTraceOptions& options,
                   SkewTrace& result);
 

@@ -205,7 +205,13 @@ bool StopAimer::Approach(double x, double y, Iterate& from, Jacobian& j, Search&
     return true;
 }
 
-bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
+bool StopAimer::Aim(double x, double y, AimedRay& aimed) { return Find(x, y, true, aimed); }
+
+bool StopAimer::AimNear(double x, double y, AimedRay& aimed) {
+    return Find(x, y, !haveLast_, aimed);
+}
+
+bool StopAimer::Find(double x, double y, bool everywhere, AimedRay& aimed) {
     if (!usable_) return false;
     Search search;
     search.x = x;
@@ -214,6 +220,10 @@ bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
     Jacobian j = lastJacobian_;
     // From the last ray found, or from the paraxial guess.
     bool landed = haveLast_ && SolveFrom(x, y, it, j, search);
+    if (!landed && !everywhere) {
+        Report(it, search, aimed);
+        return false;
+    }
     if (!landed) {
         Iterate start = ParaxialStart(x, y);
         it = start;  // what a failure reports when no ray tried reaches the stop
@@ -247,6 +257,24 @@ bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
     search.reached = true;
     Report(it, search, aimed);
     aimed.blockedRow = 0;
+    haveLast_ = true;
+    last_ = it;
+    lastJacobian_ = j;
+    return true;
+}
+
+bool StopAimer::StartFrom(const RayD& ray) {
+    if (!usable_) return false;
+    const PointD onPlane = PointAtZ(ray, aimZ_);
+    Iterate it;
+    it.u = onPlane.x;
+    it.v = onPlane.y;
+    Search search;
+    Jacobian j;
+    if (!std::isfinite(it.u) || !std::isfinite(it.v) || !Evaluate(it, search) ||
+        !FreshJacobian(it, j, search)) {
+        return false;
+    }
     haveLast_ = true;
     last_ = it;
     lastJacobian_ = j;

@@ -86,6 +86,22 @@ public:
     // ran out at.
     bool Aim(double x, double y, AimedRay& aimed);
 
+    // As Aim, but only from the last ray found (or started from): no paraxial start and no
+    // approach in stages when that fails. For a grid of points each next to the last one, where
+    // a point that the last ray's neighbourhood does not lead to lies beyond the reach of the
+    // object's light, and the full search would only spend traces to say so. Aim when there is
+    // no last ray.
+    bool AimNear(double x, double y, AimedRay& aimed);
+
+    // Makes `ray` the ray the next aim starts from, in place of the last one found: a ray from
+    // the object point (any point of its line will do; for an object at infinity only where it
+    // crosses the first row's vertex plane counts), traced to the stop's plane with the rims
+    // ignored and given a fresh Jacobian there. For an object point whose paraxial start lies
+    // beyond the reach of its light, where no aim would land (a fisheye's outer field), with a
+    // ray known from elsewhere: its chief ray found from the film, reversed. False, changing
+    // nothing, when the aimer cannot be used or the ray does not reach the stop's plane.
+    bool StartFrom(const RayD& ray);
+
 private:
     struct Iterate {
         double u = 0.0, v = 0.0;    // where the ray crosses the first row's vertex plane
@@ -119,6 +135,9 @@ private:
     // The ray for (x, y) reached in stages along the stop from a solved ray.
     bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
     void Report(const Iterate& it, const Search& search, AimedRay& aimed) const;
+    // Aim's search: from the last ray found, and when `everywhere`, then from the paraxial start
+    // and in stages along the stop.
+    bool Find(double x, double y, bool everywhere, AimedRay& aimed);
 
     const LensSequence& lens_;
     ObjectPoint object_;

@@ -106,6 +106,41 @@ TEST(TraceSkewRay, AgreesWithTheReferenceThroughEveryBundledLens) {
     EXPECT_GT(byStop, 50);
 }
 
+// The clearance a trace measures on request: the smallest margin of its crossings of the
+// refracting surfaces to their rims, the stop's left out, as the reference's trace finds it with
+// the stop opened; negative for a ray beyond a rim when the rims are ignored; infinite unless
+// asked for.
+TEST(TraceSkewRay, MeasuresHowNearItComesToARim) {
+    const ReadiedLens r = Ready(BundledLensPath());
+    const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+    std::vector<reference::Surface> openStop = r.rows;
+    for (reference::Surface& s : openStop) {
+        if (s.isStop) s.aperture = INFINITY;
+    }
+    const PointD object(3.0, -300.0, 2000.0);
+    const double front = 0.5 * lens[0].aperture;
+    int beyond = 0;
+    for (int i = -4; i <= 4; ++i) {
+        const PointD target(0.0, 0.75 * front * i / 4.0, lens[0].vertexZ);
+        const RayD ray(object, Normalize(target - object));
+        SkewTraceOptions options;
+        options.rims = false;
+        options.clearance = true;
+        SkewTrace trace;
+        const bool passes = TraceSkewRay(lens, ray, options, trace);
+        const reference::SkewResult expected =
+            reference::TraceSkew(openStop, V(object), V(ray.direction), false);
+        ASSERT_EQ(passes, expected.passed);
+        if (!passes) continue;  // it misses a surface, rims or none
+        EXPECT_NEAR(trace.clearance, double(expected.clearance), 1e-9);
+        if (trace.clearance < 0.0) ++beyond;
+        SkewTrace plain;
+        TraceSkewRay(lens, ray, SkewTraceOptions(), plain);
+        EXPECT_TRUE(std::isinf(plain.clearance));
+    }
+    EXPECT_GT(beyond, 0);
+}
+
 // What stops a ray, named from its one trace: beyond the stop's opening the stop (its row and
 // where it was crossed), beyond a rim that surface; with the rims ignored both pass. A trace
 // up to the stop ends there.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -257,6 +258,68 @@ TEST(StopAimer, APointTheObjectsLightDoesNotReachIsReported) {
     StopAimer nothing(noStop, ObjectPoint::At(object));
     EXPECT_FALSE(nothing.Aim(0, 0, untouched));
     EXPECT_EQ(untouched.traces, -7);
+}
+
+// Far out in the bundled fisheye's field (65 degrees off the axis at 2 m) the paraxial start of
+// the object's aim lies beyond what its light reaches, and no aim lands; started from the chief
+// ray found from the film, reversed, the aimer finds the ray through the stop's centre and those
+// around it, each crossing the stop where the reference's trace of it does.
+TEST(StopAimer, StartedFromAKnownRayItReachesWhatThePaxaxialStartCannot) {
+    const ReadiedLens r = Ready(SourcePath("lenses/fisheye_16mm_f2.8_US4256373.lens"));
+    const LensSequence fromObject(r.lens, LightTravel::FromObjectSide);
+    const LensSequence fromFilm(r.lens, LightTravel::FromImageSide);
+    StopAimer chiefAimer(fromFilm, ObjectPoint::At(PointD(0.0, 17.3, r.lens.imageZ)));
+    AimedRay chief;
+    ASSERT_TRUE(chiefAimer.Aim(0.0, 0.0, chief));
+    SkewTraceOptions open;
+    open.rims = false;
+    SkewTrace out;
+    ASSERT_TRUE(TraceSkewRay(fromFilm, chief.ray, open, out));
+    const PointD object = PointAtZ(out.ray, r.lens.objectDistance);
+    ASSERT_GT(std::atan2(-object.y, object.z) * 180 / kPi, 60.0);
+
+    StopAimer paraxial(fromObject, ObjectPoint::At(object));
+    AimedRay lost;
+    EXPECT_FALSE(paraxial.Aim(0.0, 0.0, lost));
+
+    StopAimer started(fromObject, ObjectPoint::At(object));
+    AimedRay unused;
+    EXPECT_FALSE(started.StartFrom(RayD(PointD(0, 0, 1e9), VectorD(0, 0, -1))));  // misses
+    ASSERT_TRUE(started.StartFrom(RayD(out.ray.origin, -out.ray.direction)));
+    const double radius = 0.5 * fromObject[fromObject.StopIndex()].aperture;
+    for (const auto& p : {std::array<double, 2>{0.0, 0.0}, std::array<double, 2>{0.3, 0.2},
+                          std::array<double, 2>{0.0, -0.5}}) {
+        AimedRay aimed;
+        ASSERT_TRUE(started.Aim(p[0] * radius, p[1] * radius, aimed));
+        const reference::SkewResult landed = ReferenceToStop(r, aimed.ray);
+        EXPECT_NEAR(double(landed.stopPoint.x), p[0] * radius, aimed.miss + ReferenceSlack(r));
+        EXPECT_NEAR(double(landed.stopPoint.y), p[1] * radius, aimed.miss + ReferenceSlack(r));
+    }
+}
+
+// AimNear finds what Aim finds from a ray next to the point, and gives up on a point beyond the
+// light's reach for far fewer traces than Aim spends to say the same.
+TEST(StopAimer, AimNearGivesUpEarlyWhereTheLastRayDoesNotLead) {
+    const ReadiedLens r = Ready(BundledLensPath());
+    const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+    const double z = r.lens.objectDistance;
+    const PointD object(0, -z * std::tan(10.0 * kPi / 180), z);
+    const double radius = 0.5 * lens[lens.StopIndex()].aperture;
+    StopAimer near(lens, ObjectPoint::At(object));
+    StopAimer full(lens, ObjectPoint::At(object));
+    AimedRay a, b;
+    ASSERT_TRUE(near.AimNear(0.0, 0.3 * radius, a));  // no last ray yet: a full aim
+    ASSERT_TRUE(full.Aim(0.0, 0.3 * radius, b));
+    ASSERT_TRUE(near.AimNear(0.0, 0.25 * radius, a));
+    ASSERT_TRUE(full.Aim(0.0, 0.25 * radius, b));
+    EXPECT_EQ(a.ray.direction.y, b.ray.direction.y);
+    EXPECT_EQ(a.traces, b.traces);
+
+    AimedRay quick, slow;
+    EXPECT_FALSE(near.AimNear(0.0, -radius, quick));
+    EXPECT_FALSE(full.Aim(0.0, -radius, slow));
+    EXPECT_LT(2 * quick.traces, slow.traces);
+    EXPECT_GT(quick.miss, near.Tolerance());
 }
 
 // A looser tolerance is kept to, and the grid costs fewer traces with it.
