@@ -215,6 +215,7 @@ void Sample(const Context& c, double height, FieldSample& out, ThroughFocus* thr
                                    &towardLens);
         }
     }
+    if (!(s.grid.PassingArea() > 0.0)) return;  // no light, no contrast to speak of
     // About the d-line chief ray, for every wavelength: its point on the film and its slopes.
     const VectorD& f = chief.fromFilm.direction;
     FilmReference reference;

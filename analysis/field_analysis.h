@@ -60,7 +60,8 @@ struct FieldSample {
     double relativeIllumination = kNaN;
     // The image of the object point (FieldSettings::mtf): rays from it aimed at the stop's grid
     // that reach the film, and their geometric MTF at the two frequencies
-    // (FieldSettings::lpmm), in x (sagittal) and in y (meridional).
+    // (FieldSettings::lpmm), in x (sagittal) and in y (meridional); not numbers when none
+    // reaches the film.
     int imageRaysPassed = 0;
     std::array<double, 2> sagittal{kNaN, kNaN};
     std::array<double, 2> meridional{kNaN, kNaN};

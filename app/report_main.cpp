@@ -1,5 +1,6 @@
 // kavoptic-report: loads a lens, readies it exactly as the viewer does at start-up, and prints
 // its first-order numbers as one JSON object on standard output, without opening a window.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/field_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "app/analysis_report.h"
+#include "app/field_report.h"
 #include "app/viewer_state.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
@@ -23,7 +26,7 @@ namespace {
 const char* const kUsage =
     "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
     "       kavoptic-report [--focus MM] [--fstop N] --analysis [--origin-y MM] [--coc MM]\n"
-    "                       [--format WxH] <lens file>\n"
+    "                       [--format WxH] [--mtf-lpmm A,B] <lens file>\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
@@ -40,6 +43,8 @@ const char* const kUsage =
     "  --format WxH  the film format for --analysis's angle of view, width by height in mm\n"
     "              (default 36x24; 23.6x15.7 is APS-C, 17.3x13 Four Thirds, 13.2x8.8 1-inch,\n"
     "              56x56 6x6, 121x97 4x5 inch)\n"
+    "  --mtf-lpmm A,B  the two frequencies in line pairs per mm of --analysis's MTF, the lower\n"
+    "              first (default 10,30); the through-focus curve is at the higher\n"
     "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
     "              it nor the glass table has (repeatable)\n"
     "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
@@ -62,6 +67,7 @@ struct Options {
     bool coc = false;
     float cocMm = kDefaultCocMm;
     FilmFormat format = kFilmFormats[0];
+    std::array<double, 2> mtfLpmm{10.0, 30.0};
     std::vector<GlassOverride> glasses;
     const char* svgPath = nullptr;
 };
@@ -86,6 +92,18 @@ bool ParseFormat(const char* text, FilmFormat& format) {
     if (!ParseNumber(width.c_str(), w) || !ParseNumber(x + 1, h)) return false;
     if (!(w > 0.0f) || !(h > 0.0f)) return false;
     format = FormatOfSize(w, h, text);
+    return true;
+}
+
+// "A,B": two positive finite frequencies joined by a comma, the first the lower.
+bool ParseFrequencies(const char* text, std::array<double, 2>& lpmm) {
+    const char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return false;
+    const std::string first(text, comma);
+    float a = 0.0f, b = 0.0f;
+    if (!ParseNumber(first.c_str(), a) || !ParseNumber(comma + 1, b)) return false;
+    if (!(a > 0.0f) || !(b > a)) return false;
+    lpmm = {a, b};
     return true;
 }
 
@@ -128,6 +146,13 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(std::string("--format needs a positive width and height in mm, "
                                               "WxH (36x24), not '") +
                                   argv[i] + "'");
+            }
+        } else if (arg == "--mtf-lpmm") {
+            const std::string need =
+                "--mtf-lpmm needs two frequencies in lp/mm, the lower first, A,B (10,30)";
+            if (i + 1 >= argc) return UsageError(need);
+            if (!ParseFrequencies(argv[++i], options.mtfLpmm)) {
+                return UsageError(need + ", not '" + argv[i] + "'");
             }
         } else if (arg == "--svg") {
             if (i + 1 >= argc) return UsageError("--svg needs a file name");
@@ -245,6 +270,16 @@ int main(int argc, char** argv) {
         AnalyzeImage(frame, Point(0.0f, options.originY, frame.imageZ), coc, scratch, analysis,
                      options.format);
         report["analysis"] = AnalysisJson(analysis);
+        // The curves across the frame, as the field and MTF pages show them refined, at the
+        // d-line.
+        FieldSettings settings;
+        settings.format = options.format;
+        settings.lpmm = options.mtfLpmm;
+        settings.throughFocusHeightMm = options.originY;
+        FieldScratch fieldScratch;
+        FieldAnalysis field;
+        AnalyzeField(frame, settings, fieldScratch, field);
+        AddFieldJson(field, report["analysis"]);
     }
 
     if (options.svgPath != nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/field_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "lens/lens_system.h"
@@ -44,6 +45,9 @@ const std::set<std::string> kAnalysisKeys = {
     "farLimitInfinite",
     "hyperfocalMm",
     "fan",
+    "field",
+    "mtf",
+    "throughFocus",
 };
 
 ProcessResult RunReport(std::vector<std::string> args) {
@@ -191,6 +195,122 @@ TEST(AnalysisReport, HoldsEveryKeyWithTheLibrarysNumbers) {
     }
 }
 
+// A double as the report writes it: the same number (JSON's shortest form gives it back), or
+// null when it is not finite.
+void ExpectDouble(const nlohmann::json& object, const std::string& key, double expected) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(object.contains(key));
+    if (!std::isfinite(expected)) {
+        EXPECT_TRUE(object[key].is_null()) << object[key];
+        return;
+    }
+    ASSERT_TRUE(object[key].is_number()) << object[key];
+    EXPECT_EQ(object[key].get<double>(), expected);
+}
+
+// The curves across the frame: per height of the format's half diagonal the field's numbers,
+// per height and frequency the MTF alone and times the diffraction MTF, and the through-focus
+// curve at the ray origin's height and the higher frequency, each what the library computes for
+// the lens as the viewer's next frame has it.
+TEST(AnalysisReport, HoldsTheCurvesAcrossTheFrameAsTheLibraryComputesThem) {
+    const ProcessResult run = RunReport({"--analysis", "--origin-y", "-7.5", "--format",
+                                         "23.6x15.7", "--mtf-lpmm", "20,40", BundledLensPath()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json a = ParseReport(run)["analysis"];
+
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(BundledLensPath().c_str()));
+    ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+    RayPath p, q;
+    lens.ComputeCardinalPoints(p, q);
+    FieldSettings settings;
+    settings.format = kFilmFormats[1];
+    settings.lpmm = {20.0, 40.0};
+    settings.throughFocusHeightMm = -7.5;
+    FieldScratch scratch;
+    FieldAnalysis e;
+    AnalyzeField(lens, settings, scratch, e);
+    ASSERT_TRUE(e.valid);
+
+    ASSERT_TRUE(a["field"].is_array());
+    ASSERT_EQ(a["field"].size(), static_cast<std::size_t>(kFieldHeights));
+    for (int k = 0; k < kFieldHeights; ++k) {
+        SCOPED_TRACE("height " + std::to_string(k));
+        const nlohmann::json& f = a["field"][k];
+        const FieldSample& s = e.samples[k];
+        EXPECT_EQ(KeysOf(f),
+                  (std::set<std::string>{"imageHeightMm", "fieldAngleDeg", "distortionPct",
+                                         "distortionFThetaPct", "tangentialFocusMm",
+                                         "sagittalFocusMm", "vignetting", "relativeIllumination"}));
+        ExpectDouble(f, "imageHeightMm", s.imageHeightMm);
+        ExpectDouble(f, "fieldAngleDeg", s.fieldAngleDeg);
+        ExpectDouble(f, "distortionPct", s.distortionPct);
+        ExpectDouble(f, "distortionFThetaPct", s.distortionFThetaPct);
+        ExpectDouble(f, "tangentialFocusMm", s.tangentialFocusMm);
+        ExpectDouble(f, "sagittalFocusMm", s.sagittalFocusMm);
+        ExpectDouble(f, "vignetting", s.vignetting);
+        ExpectDouble(f, "relativeIllumination", s.relativeIllumination);
+    }
+    EXPECT_NEAR(a["field"][20]["imageHeightMm"].get<double>(), 0.5 * std::hypot(23.6, 15.7), 1e-5);
+
+    const nlohmann::json& mtf = a["mtf"];
+    EXPECT_EQ(KeysOf(mtf),
+              (std::set<std::string>{"lpmm", "workingFStop", "diffractionWavelengthNm", "points"}));
+    EXPECT_EQ(mtf["lpmm"], (nlohmann::json{20.0, 40.0}));
+    ExpectDouble(mtf, "workingFStop", e.workingFStop);
+    EXPECT_EQ(mtf["diffractionWavelengthNm"], 587.5618);
+    ASSERT_EQ(mtf["points"].size(), static_cast<std::size_t>(2 * kFieldHeights));
+    for (int k = 0; k < kFieldHeights; ++k) {
+        for (int f = 0; f < 2; ++f) {
+            SCOPED_TRACE("height " + std::to_string(k) + ", frequency " + std::to_string(f));
+            const nlohmann::json& point = mtf["points"][2 * k + f];
+            const FieldSample& s = e.samples[k];
+            ExpectDouble(point, "imageHeightMm", s.imageHeightMm);
+            EXPECT_EQ(point["lpmm"], e.lpmm[f]);
+            ExpectDouble(point, "sagittal", s.sagittal[f]);
+            ExpectDouble(point, "meridional", s.meridional[f]);
+            ExpectDouble(point, "sagittalWithDiffraction", s.sagittal[f] * e.diffraction[f]);
+            ExpectDouble(point, "meridionalWithDiffraction", s.meridional[f] * e.diffraction[f]);
+        }
+    }
+
+    const nlohmann::json& focus = a["throughFocus"];
+    EXPECT_EQ(KeysOf(focus),
+              (std::set<std::string>{"imageHeightMm", "lpmm", "bestFocusShiftMm", "points"}));
+    EXPECT_EQ(focus["imageHeightMm"], 7.5);
+    EXPECT_EQ(focus["lpmm"], 40.0);
+    ExpectDouble(focus, "bestFocusShiftMm", e.throughFocus.bestFocusShiftMm);
+    ASSERT_EQ(focus["points"].size(), static_cast<std::size_t>(kThroughFocusSteps));
+    for (int k = 0; k < kThroughFocusSteps; ++k) {
+        SCOPED_TRACE("shift " + std::to_string(k));
+        const nlohmann::json& point = focus["points"][k];
+        ExpectDouble(point, "shiftMm", e.throughFocus.shiftMm[k]);
+        ExpectDouble(point, "sagittal", e.throughFocus.sagittal[k]);
+        ExpectDouble(point, "meridional", e.throughFocus.meridional[k]);
+        ExpectDouble(point, "sagittalWithDiffraction",
+                     e.throughFocus.sagittal[k] * e.diffraction[1]);
+    }
+}
+
+// Where no light reaches the film, the curves say so with nulls: a front surface 0.5 mm across
+// stops every ray; the distortion, a matter of the chief ray alone, is still there.
+TEST(AnalysisReport, CurvesWithoutLightAreNull) {
+    const ProcessResult run =
+        RunReport({"--analysis", FixturePath("hostile/no_f_number_passes.lens")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json a = ParseReport(run)["analysis"];
+    for (const nlohmann::json& f : a["field"]) {
+        EXPECT_TRUE(f["distortionPct"].is_number());
+        EXPECT_TRUE(f["vignetting"].is_null());
+        EXPECT_TRUE(f["relativeIllumination"].is_null());
+    }
+    for (const nlohmann::json& point : a["mtf"]["points"]) {
+        EXPECT_TRUE(point["sagittal"].is_null());
+    }
+    EXPECT_TRUE(a["throughFocus"]["bestFocusShiftMm"].is_null());
+    EXPECT_TRUE(a["throughFocus"]["points"][0]["sagittal"].is_null());
+}
+
 TEST(AnalysisReport, SaysWhatItCouldNotCompute) {
     struct Case {
         const char* name;
@@ -316,14 +436,29 @@ TEST(AnalysisReport, WithoutTheOptionTheReportHasNoAnalysis) {
 TEST(AnalysisReport, BadValuesOfTheNewOptionsAreUsageErrors) {
     const std::string lens = BundledLensPath();
     const std::vector<std::vector<std::string>> cases = {
-        {"--analysis", "--coc", "0", lens},         {"--analysis", "--coc", "-0.03", lens},
-        {"--analysis", "--coc", "inf", lens},       {"--analysis", "--origin-y", "up", lens},
-        {"--analysis", lens, "--origin-y"},         {"--analysis", "--coc", lens},
-        {"--analysis", "--format", "36", lens},     {"--analysis", "--format", "36x", lens},
-        {"--analysis", "--format", "x24", lens},    {"--analysis", "--format", "0x24", lens},
-        {"--analysis", "--format", "-36x24", lens}, {"--analysis", "--format", "36x24x", lens},
-        {"--analysis", "--format", "36xinf", lens}, {"--analysis", "--format", "36 x 24", lens},
+        {"--analysis", "--coc", "0", lens},
+        {"--analysis", "--coc", "-0.03", lens},
+        {"--analysis", "--coc", "inf", lens},
+        {"--analysis", "--origin-y", "up", lens},
+        {"--analysis", lens, "--origin-y"},
+        {"--analysis", "--coc", lens},
+        {"--analysis", "--format", "36", lens},
+        {"--analysis", "--format", "36x", lens},
+        {"--analysis", "--format", "x24", lens},
+        {"--analysis", "--format", "0x24", lens},
+        {"--analysis", "--format", "-36x24", lens},
+        {"--analysis", "--format", "36x24x", lens},
+        {"--analysis", "--format", "36xinf", lens},
+        {"--analysis", "--format", "36 x 24", lens},
         {"--analysis", lens, "--format"},
+        {"--analysis", "--mtf-lpmm", "10", lens},
+        {"--analysis", "--mtf-lpmm", "30,10", lens},
+        {"--analysis", "--mtf-lpmm", "10,10", lens},
+        {"--analysis", "--mtf-lpmm", "0,30", lens},
+        {"--analysis", "--mtf-lpmm", "10,inf", lens},
+        {"--analysis", "--mtf-lpmm", "a,b", lens},
+        {"--analysis", "--mtf-lpmm", "10,30,", lens},
+        {"--analysis", lens, "--mtf-lpmm"},
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

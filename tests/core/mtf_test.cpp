@@ -116,9 +116,9 @@ TEST(Mtf, ADefocusedPerfectImageIsAUniformDiscWithTheBesselTransform) {
     for (const double shift : {-0.2, -0.1, 0.1, 0.2}) {
         PerfectLens p = Perfect();
         p.lens.imageZ = static_cast<float>(p.focusZ + shift);
-        // The disc's edge falls inside the grid's cells of the stop's rim, and the lens, aplanatic
-        // only on the axis, spreads the light over the disc uniformly to (h/f)² ≈ 0.4 %: the
-        // transform holds to about 2e-3.
+        // The disc's edge falls inside the grid's cells of the stop's rim, and the lens, free of
+        // spherical aberration but not of coma, spreads the light over the disc uniformly only to
+        // about (h/f)² = 0.4 %: the transform holds to about 2e-3.
         const double radius = BlurRadius(p, p.lens.imageZ);
         for (const std::array<double, 2> pair : {std::array<double, 2>{10, 30}, {40, 80}}) {
             const FieldAnalysis a = Analyze(p.lens, pair);
