@@ -40,6 +40,10 @@ struct LensSystem {
     // fields are not touched.
     bool Load(const char* path);
 
+    // The same for a lens description read from a stream (a lens converted in memory, say),
+    // with the same results; the file-opening case aside, elements are replaced.
+    bool Load(std::istream& in);
+
     // Reverses the list and reassigns every refractiveIndex for the new direction of travel:
     // each surface takes the index of the medium up to the next surface (stops looked past),
     // the last surface air's 1.0; stops keep their 0. Two reversals give back the list.

@@ -31,10 +31,9 @@ Asphere RowAsphere(const LensRow& row);
 // The radius a lens file gives a plane.
 constexpr double kFlatRadius = 1e8;
 
-// The rows of a lens description file, read by the loader's rules (whitespace-separated tokens,
-// four a row, a lone "#" where a row begins commenting out its line, numbers as atof reads
-// them), each aspheric row with its asphere lines' values. False when the file cannot be read,
-// a row is four zeros or an asphere line is malformed (its reason then in asphereError).
+// The rows of a lens description file, read by the loader's own reader (lens/lens_table.h),
+// each aspheric row with its asphere lines' values. False when the file cannot be read whole, a
+// row is four zeros or an asphere line is malformed (its reason then in asphereError).
 bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows,
                   std::string* asphereError = nullptr);
 

@@ -145,6 +145,30 @@ TEST(ZmxExport, AMalformedAsphereLineIsRefusedWithTheLoadersReason) {
     EXPECT_NE(why.find("aperture stop"), std::string::npos) << why;
 }
 
+// The export reads a lens file with the loader's own reader: what the loader cannot read whole
+// is not exported either.
+TEST(ZmxExport, WhatTheLoaderCannotReadIsNotExported) {
+    const std::string rows = "0 0 0 20\n50 5 1.6 20\n-40 2 1 18\n100 4 1.7 18\n-50 40 1 20\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a row of four zeros", rows + "0 0 0 0\n"},
+        {"a token longer than any number", rows + std::string(1500, '1') + " 1 1 1\n"},
+        {"an asphere line beyond the last row", "# asphere: 9 -1\n" + rows},
+        {"an overlong asphere line", "# asphere: 2 -1" + std::string(1100, ' ') + "\n" + rows},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const TempFile lensFile(text);
+        LensSystem lens;
+        EXPECT_FALSE(lens.Load(lensFile.c_str()));
+        std::string zmx, why;
+        EXPECT_FALSE(ExportLensFile(lensFile.path(), zmx, why));
+        EXPECT_FALSE(why.empty());
+        if (!lens.loadError.empty()) {
+            EXPECT_EQ(why, lens.loadError);
+        }
+    }
+}
+
 TEST(ZmxExport, ALensWithoutOneStopIsRefused) {
     const TempFile noStop("50 5 1.6 20\n-40 2 1 18\n100 3 1 16\n100 4 1.7 18\n-50 40 1 20\n");
     const TempFile twoStops("0 1 0 10\n50 5 1.6 20\n-40 2 1 18\n0 3 0 16\n100 4 1.7 18\n");
