@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lens/printable_text.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -26,12 +28,13 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-// The line as a message quotes it: words joined by single blanks, long lines cut short.
+// The line as a message quotes it: words joined by single blanks, long lines cut short, control
+// characters escaped.
 std::string Quoted(const std::vector<std::string>& words) {
     std::string text = "#";
     for (const std::string& w : words) text += " " + w;
     if (text.size() > 72) text = text.substr(0, 69) + "...";
-    return "\"" + text + "\"";
+    return "\"" + PrintableText(text) + "\"";
 }
 
 // A whole word that reads as a number within the float range.
@@ -97,7 +100,7 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
     std::strtod(word, &end);
     if (end == word || *end != '\0') return AsphereLineParse::Comment;
     if (!ReadRow(words[first], read.row) || read.row < 1) {
-        error = where + "\"" + words[first] +
+        error = where + "\"" + PrintableText(words[first]) +
                 "\" is not a row number (rows count from 1, the front row).";
         return AsphereLineParse::Malformed;
     }
@@ -110,7 +113,8 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
             return AsphereLineParse::Malformed;
         }
         if (!ReadNumber(values[0], read.values.terms[0])) {
-            error = where + "A2 \"" + values[0] + "\" is not a number within the float range.";
+            error = where + "A2 \"" + PrintableText(values[0]) +
+                    "\" is not a number within the float range.";
             return AsphereLineParse::Malformed;
         }
     } else {
@@ -126,7 +130,7 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
             float& target = i == 0 ? read.values.conic : read.values.terms[i];
             if (!ReadNumber(values[i], target)) {
                 error = where + (i == 0 ? std::string("k") : std::string(kTermNames[i])) + " \"" +
-                        values[i] + "\" is not a number within the float range.";
+                        PrintableText(values[i]) + "\" is not a number within the float range.";
                 return AsphereLineParse::Malformed;
             }
         }

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "lens/printable_text.h"
+
 std::string Printf(const char* format, ...) {
     char buffer[512];
     va_list args;
@@ -20,20 +22,31 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::string Clean(const std::string& text) {
+namespace {
+
+// The text cut to at most 200 bytes, between characters.
+std::string Shortened(std::string text) {
     constexpr std::size_t kLongest = 200;
+    if (text.size() > kLongest) {
+        std::size_t end = kLongest;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string Clean(const std::string& text) {
     std::string out;
     for (char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         out.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
     }
-    if (out.size() > kLongest) {
-        std::size_t end = kLongest;
-        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-        out.resize(end);
-    }
-    return out;
+    return Shortened(out);
 }
+
+std::string Shown(const std::string& text) { return PrintableText(Shortened(text)); }
 
 std::string SurfaceName(int number) { return "surface " + std::to_string(number); }
 

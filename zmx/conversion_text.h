@@ -16,6 +16,10 @@ std::string Upper(std::string text);
 // stays on its line; at most 200 bytes, cut between characters.
 std::string Clean(const std::string& text);
 
+// Text from the file for a one-line message: control characters escaped (\xHH), at most 200
+// bytes of it, cut between characters.
+std::string Shown(const std::string& text);
+
 // "surface N", as messages name a surface of the file.
 std::string SurfaceName(int number);
 

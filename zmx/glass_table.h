@@ -27,6 +27,9 @@ public:
     // The glass of that name in one catalogue, or nullptr.
     const Glass* FindIn(const std::string& name, const std::string& catalogue) const;
 
+    // Every glass of that name (case is ignored), in table order.
+    std::vector<const Glass*> Named(const std::string& name) const;
+
     // Up to `count` glasses whose names are nearest to `name`: names that contain it first, then
     // names contained in it, then the rest, each group by edit distance; one entry per name.
     std::vector<const Glass*> Nearest(const std::string& name, std::size_t count) const;
@@ -38,6 +41,37 @@ private:
     std::vector<std::string> upperNames_;
     std::vector<std::string> upperCatalogues_;
 };
+
+// How a lens file's glass name is found in the table, by the rules of .zmx files: first in the
+// catalogues the file lists, in their order, SCHOTT standing in for the list when the file
+// lists none (the format's default); then, for a name in none of them, among the other makers,
+// if every glass of that name there has the same d-line index to within kSameGlassIndex.
+struct GlassMatch {
+    const Glass* glass = nullptr;  // the glass taken; nullptr when none is, or it is ambiguous
+    bool listed = false;           // glass is in a catalogue the file lists
+    // The glasses of that name outside the listed catalogues, when glass is not in one of them
+    // (one entry: glass itself; several with indices apart: the choice the file leaves open).
+    std::vector<const Glass*> others;
+};
+
+// Two makers' glasses of one name whose indices differ by no more than this are the same glass
+// for the d-line.
+constexpr double kSameGlassIndex = 0.001;
+
+// The catalogues a file's glasses are looked for in first: those it lists, or SCHOTT.
+std::vector<std::string> PreferredCatalogues(const std::vector<std::string>& listed);
+
+GlassMatch MatchGlass(const GlassTable& table, const std::string& name,
+                      const std::vector<std::string>& listed);
+
+// The table's name for one of the other usual spellings of fused silica (F_SILICA, FUSED_SILICA,
+// SIO2, ...: SILICA) or of calcium fluoride (CALCIUM_FLUORIDE, FLUORITE, ...: CAF2), with the
+// material's name in words; nullptr for any other name. Case is ignored.
+struct GlassAlias {
+    const char* tableName;
+    const char* material;
+};
+const GlassAlias* FindGlassAlias(const std::string& name);
 
 // Where the program looks for the glass table, in order: $KAVOPTIC_GLASS_TABLE; glass/
 // optical_glass.tsv in the executable's folder, its parent and its grandparent; the copy in the

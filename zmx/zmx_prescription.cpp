@@ -41,17 +41,17 @@ bool Fail(std::string& why, const std::string& what) {
 bool CheckFile(const ZmxFile& file, LensPrescription& lens, ConversionNotes& notes,
                std::string& why) {
     if (Upper(file.mode) != "SEQ") {
-        return Fail(why, "MODE " + Clean(file.mode) +
+        return Fail(why, "MODE " + Shown(file.mode) +
                              ": only sequential files are supported, not non-sequential ones");
     }
     if (!UnitScale(file.unit, lens.scale)) {
-        return Fail(why, "UNIT " + Clean(file.unit) + " is not supported (MM, CM, IN or METER)");
+        return Fail(why, "UNIT " + Shown(file.unit) + " is not supported (MM, CM, IN or METER)");
     }
     if (file.surfaces.size() < 3) {
         return Fail(why, "no lens surface between the object (SURF 0) and the image surface");
     }
     if (!IsAir(file.surfaces[0].glass)) {
-        return Fail(why, "SURF 0: an object in glass (" + Clean(file.surfaces[0].glass) +
+        return Fail(why, "SURF 0: an object in glass (" + Shown(file.surfaces[0].glass) +
                              ") is not supported; the object side must be air");
     }
     if (file.configurations > 1) {
@@ -78,22 +78,22 @@ bool CheckSurfaces(const ZmxFile& file, double scale, std::size_t& stop, std::st
                                  "surfaces are not supported");
         }
         if (type == "TOROIDAL" || type == "BICONICX" || type == "BICONIC") {
-            return Fail(why, name + ": a toroidal surface (TYPE " + Clean(s.type) +
+            return Fail(why, name + ": a toroidal surface (TYPE " + Shown(s.type) +
                                  ") is not rotationally symmetric: not supported");
         }
         if (type == "CYLINDER" || type == "CYLINDRICAL") {
-            return Fail(why, name + ": a cylindrical surface (TYPE " + Clean(s.type) +
+            return Fail(why, name + ": a cylindrical surface (TYPE " + Shown(s.type) +
                                  ") is not rotationally symmetric: not supported");
         }
         if (type == "GRATING" || type == "DGRATING" || type == "EGRATING") {
-            return Fail(why, name + ": a grating (TYPE " + Clean(s.type) + ") is not supported");
+            return Fail(why, name + ": a grating (TYPE " + Shown(s.type) + ") is not supported");
         }
         if (type == "NONSEQCO") {
             return Fail(why,
                         name + ": a non-sequential component (TYPE NONSEQCO) is not supported");
         }
         if (type != "STANDARD" && type != "EVENASPH") {
-            return Fail(why, name + ": TYPE " + Clean(s.type) +
+            return Fail(why, name + ": TYPE " + Shown(s.type) +
                                  " is not supported (only STANDARD spheres and EVENASPH)");
         }
         if (s.tiltedOrDecentred) {
