@@ -6,6 +6,8 @@
 #include <istream>
 #include <string>
 
+#include "lens/padding_line.h"
+
 namespace {
 
 bool IsBlank(int c) {
@@ -125,20 +127,36 @@ constexpr std::size_t kLongestCommentLine = 1024;
 
 enum class CommentLine { Other, Read, Malformed };
 
+// What a comment line was found to be, and which kind it is, for a message.
+struct CommentRead {
+    CommentLine result = CommentLine::Other;
+    const char* kind = "";
+};
+
 // Reads one comment line's text (what follows its lone "#") into the table when it is of a kind
 // the program reads: Read then, Other for any other comment, Malformed with the reason in error.
-CommentLine ReadCommentLine(const std::string& comment, LensTable& table, std::string& error) {
+// The design lines are read leniently, as the free text they may once have been.
+CommentRead ReadCommentLine(const std::string& comment, LensTable& table, std::string& error) {
     AsphereLine asphere;
     switch (ParseAsphereLine(comment, asphere, error)) {
         case AsphereLineParse::Asphere:
             table.asphereLines.push_back(asphere);
-            return CommentLine::Read;
+            return {CommentLine::Read, "An asphere line"};
         case AsphereLineParse::Malformed:
-            return CommentLine::Malformed;
+            return {CommentLine::Malformed, "An asphere line"};
         case AsphereLineParse::Comment:
             break;
     }
-    return CommentLine::Other;
+    switch (ParsePaddingLine(comment, table.paddingRows, error)) {
+        case PaddingLineParse::Padding:
+            return {CommentLine::Read, "A padding line"};
+        case PaddingLineParse::Malformed:
+            return {CommentLine::Malformed, "A padding line"};
+        case PaddingLineParse::Comment:
+            break;
+    }
+    ReadDesignLine(comment, table.design);
+    return {};
 }
 
 }  // namespace
@@ -153,14 +171,14 @@ LensTableEnd ReadLensTable(std::istream& in, LensTable& table, std::string& erro
         reader.Read(token);
         if (token == "#") {
             const bool cut = reader.ReadRestOfLine(comment, kLongestCommentLine);
-            const CommentLine line = ReadCommentLine(comment, table, error);
-            if (line == CommentLine::Other) continue;
+            const CommentRead line = ReadCommentLine(comment, table, error);
+            if (line.result == CommentLine::Other) continue;
             if (cut) {
-                error = "An asphere line is longer than " + std::to_string(kLongestCommentLine) +
-                        " characters.";
+                error = std::string(line.kind) + " is longer than " +
+                        std::to_string(kLongestCommentLine) + " characters.";
                 return LensTableEnd::BadCommentLine;
             }
-            if (line == CommentLine::Malformed) return LensTableEnd::BadCommentLine;
+            if (line.result == CommentLine::Malformed) return LensTableEnd::BadCommentLine;
             continue;
         }
         if (token.empty()) {
@@ -205,5 +223,6 @@ std::vector<LensElement> FileOrderElements(const std::vector<LensTableRow>& rows
 
 bool ApplyCommentLines(const LensTable& table, std::vector<LensElement>& fileOrder,
                        std::string& error) {
-    return ApplyAsphereLines(table.asphereLines, fileOrder, error);
+    return ApplyAsphereLines(table.asphereLines, fileOrder, error) &&
+           ApplyPaddingRows(table.paddingRows, fileOrder, error);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lens/asphere_line.h"
+#include "lens/design_lines.h"
 #include "lens/lens_element.h"
 
 // The lens description file as written, read by the format's one set of rules: whitespace-
@@ -28,6 +29,8 @@ struct LensTableRow {
 struct LensTable {
     std::vector<LensTableRow> rows;
     std::vector<AsphereLine> asphereLines;
+    std::vector<long> paddingRows;  // rows that only fill the lens to five (# padding: ROW ...)
+    DesignConditions design;        // what a converted lens keeps of its design's conditions
 };
 
 // How a read ended.

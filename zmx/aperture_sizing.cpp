@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "paraxial/afocal.h"
 #include "zmx/conversion_text.h"
 #include "zmx/paraxial_rows.h"
 
@@ -40,6 +41,15 @@ public:
     bool Size() {
         notes_.focalLength = ParaxialFocalLength(rows_);
         const double focalLength = notes_.focalLength;
+        if (!(std::fabs(focalLength) <= kAfocalFocalLength)) {
+            return Fail(
+                "the lens is afocal: light that enters it parallel to the axis leaves it "
+                "parallel (" +
+                (std::isfinite(focalLength)
+                     ? "a paraxial focal length of " + Num(focalLength) + " mm, beyond 10^6 mm"
+                     : std::string("no finite paraxial focal length")) +
+                "), so it forms no image to show");
+        }
         const std::size_t stop = StopRow(rows_);
         const ParaxialRay a = TraceParaxial(rows_, 1.0, 0.0);  // parallel, unit height
         const ParaxialRay b = TraceParaxial(rows_, 0.0, 1.0);  // through the front vertex
@@ -47,6 +57,14 @@ public:
         const double ybStop = b.heights[stop];
         const bool infinite = placed_.objectAtInfinity;
         const double d = placed_.objectDistance;  // object to the front vertex, when finite
+        const bool onlyTheStop =
+            sized_[stop] && std::count(sized_.begin(), sized_.end(), true) == 1;
+        if (onlyTheStop && lens_.entrancePupilDiameter == 0.0 && lens_.fNumber == 0.0 &&
+            !(lens_.objectNA > 0.0 && !infinite)) {
+            if (!SizeStopByItsNeighbours(infinite ? a.heights : NearHeights(a, b, d), stop)) {
+                return false;
+            }
+        }
         const double stopSemi = rows_[stop].aperture / 2.0;
         const bool needed = std::find(sized_.begin(), sized_.end(), true) != sized_.end();
 
@@ -61,13 +79,14 @@ public:
             epd = std::fabs(focalLength) / lens_.fNumber;
             from = "FNUM " + Num(lens_.fNumber);
         }
+        const double pupilFromFront = -ybStop / yaStop;  // in front of the first vertex
         if (epd > 0.0) {
-            if (infinite) {
-                alpha = epd / 2.0;
-            } else {
-                const double pupilFromFront = -ybStop / yaStop;  // in front of the first vertex
-                alpha = epd / 2.0 / (d - pupilFromFront);
-            }
+            alpha = infinite ? epd / 2.0 : epd / 2.0 / (d - pupilFromFront);
+        } else if (lens_.objectNA > 0.0 && !infinite) {
+            // The marginal ray leaves the axial object point at the angle whose sine is the NA.
+            alpha = std::tan(std::asin(lens_.objectNA));
+            epd = 2.0 * alpha * (d - pupilFromFront);
+            from = "OBNA " + Num(lens_.objectNA);
         } else if (stopSemi > 0.0) {
             alpha = infinite ? stopSemi / yaStop : stopSemi / (d * yaStop + ybStop);
             epd = infinite ? 2.0 * alpha : 0.0;
@@ -78,10 +97,11 @@ public:
             notes_.fNumberFrom = "FNUM";
         } else if (epd > 0.0 && std::isfinite(focalLength)) {
             notes_.fNumber = std::fabs(focalLength) / epd;
-            notes_.fNumberFrom = lens_.namesEntrancePupil
-                                     ? "the focal length over ENPD"
-                                     : "the focal length over the entrance pupil "
-                                       "that the stop's semi-diameter gives";
+            notes_.fNumberFrom = lens_.namesEntrancePupil ? "the focal length over ENPD"
+                                 : !from.empty() && from.rfind("OBNA", 0) == 0
+                                     ? "the focal length over the entrance pupil that OBNA gives"
+                                     : "the focal length over the entrance pupil that the stop's "
+                                       "semi-diameter gives";
         }
         if (!needed) {
             notes_.apertures =
@@ -91,6 +111,11 @@ public:
             return true;
         }
         if (!(std::isfinite(alpha) && alpha != 0.0)) {
+            if (lens_.objectNA > 0.0 && infinite) {
+                return Fail(
+                    "the clear apertures cannot be sized: OBNA gives the aperture as the object's "
+                    "numerical aperture, and the object is at infinity");
+            }
             return Fail(
                 "the clear apertures cannot be sized: the file has no DIAM on some "
                 "surfaces and gives no aperture (ENPD, FNUM, or a DIAM on the stop)");
@@ -129,6 +154,46 @@ public:
     }
 
 private:
+    // The heights of the paraxial ray from the axial point of a near object at the distance d in
+    // front of the first row that meets it at unit slope.
+    std::vector<double> NearHeights(const ParaxialRay& a, const ParaxialRay& b, double d) const {
+        std::vector<double> heights(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) heights[i] = d * a.heights[i] + b.heights[i];
+        return heights;
+    }
+
+    // A stop without a size in a file that gives no other aperture (FLOA, every other surface
+    // with its DIAM): the widest opening a paraxial axial beam fills through the other rows'
+    // clear apertures. The program sizes the stop for the smallest f-number at start-up anyway;
+    // this is its starting diameter and the file's f-number. heights: the paraxial axial ray at
+    // unit scale.
+    bool SizeStopByItsNeighbours(const std::vector<double>& heights, std::size_t stop) {
+        double scale = std::numeric_limits<double>::infinity();
+        std::size_t limiting = rows_.size();
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (i == stop || rows_[i].isStop || heights[i] == 0.0) continue;
+            const double fill = rows_[i].aperture / 2.0 / std::fabs(heights[i]);
+            if (fill < scale) {
+                scale = fill;
+                limiting = i;
+            }
+        }
+        const double diameter = 2.0 * scale * std::fabs(heights[stop]);
+        if (!(std::isfinite(diameter) && diameter > 0.0 && diameter <= kLongestLength)) {
+            return Fail(
+                "the clear apertures cannot be sized: the stop has no DIAM, the file gives no "
+                "aperture (ENPD or FNUM), and the paraxial axial beam is limited by no surface");
+        }
+        rows_[stop].aperture = diameter;
+        sized_[stop] = false;
+        notes_.approximations.push_back(Printf(
+            "stop: the file gives it no DIAM and the lens no ENPD or FNUM; its diameter, %s mm, "
+            "is the widest the paraxial axial beam fills through the other surfaces' clear "
+            "apertures (row %zu, surface %d, limits it)",
+            Num(diameter).c_str(), limiting + 1, rows_[limiting].surface));
+        return true;
+    }
+
     bool ChiefHeights(const ParaxialRay& a, const ParaxialRay& b, double d, double alpha,
                       std::vector<double>& chief, std::string& fieldText) {
         const double field = lens_.largestField;

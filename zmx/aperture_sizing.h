@@ -23,7 +23,8 @@ constexpr double kSphereFraction = 0.95;
 double WidestClearAperture(const LensRow& row);
 
 // Sizes the rows still to be sized and keeps every row within its surface. False, with one line
-// in why, when apertures must be sized and the file gives no aperture, or the paraxial rays give
-// a row no usable height.
+// in why, when the lens is afocal (paraxially, a focal length beyond 10^6 mm), when apertures
+// must be sized and the file gives no aperture, or when the paraxial rays give a row no usable
+// height.
 bool SizeApertures(const LensPrescription& lens, PlacedLens& placed, ConversionNotes& notes,
                    std::string& why);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "lens/asphere_line.h"
+#include "lens/design_lines.h"
+#include "lens/padding_line.h"
 #include "zmx/conversion_text.h"
 #include "zmx/paraxial_rows.h"
 
@@ -14,14 +16,25 @@ constexpr double kLongestLength = 1e7;
 
 // Flat air rows at the film side, between the last surface's rim and the rear focal point, so
 // that the loader finds its five rows; they refract nothing and block nothing.
+// They are placed from the rows as the lens file holds them, in single precision, so that the
+// lens written back as .zmx and converted again is padded exactly the same.
 void Pad(PlacedLens& placed, ConversionNotes& notes) {
     std::vector<LensRow>& rows = placed.rows;
     if (rows.size() >= 5) return;
     const std::size_t missing = 5 - rows.size();
-    const LensRow last = rows.back();
+    std::vector<LensRow> held = rows;
+    for (LensRow& r : held) {
+        r.radius = static_cast<float>(r.radius);
+        r.thickness = static_cast<float>(r.thickness);
+        r.index = static_cast<float>(r.index);
+        r.aperture = static_cast<float>(r.aperture);
+        r.conic = static_cast<float>(r.conic);
+        for (auto& term : r.asphericTerms) term.second = static_cast<float>(term.second);
+    }
+    const LensRow last = held.back();
     double rim = 0.0;
     if (!last.isStop) rim = std::max(0.0, RowSag(last, last.aperture / 2.0));
-    const double backFocus = ParaxialBackFocus(rows);
+    const double backFocus = ParaxialBackFocus(held);
     double widest = 0.0;
     for (const LensRow& r : rows) widest = std::max(widest, r.aperture);
     std::vector<double> at;
@@ -75,8 +88,29 @@ bool CheckWritable(const std::vector<LensRow>& rows, std::string& why) {
     return true;
 }
 
+// The design's object distance and aperture as the lens file keeps them (lens/design_lines.h),
+// in mm: lines the export reads back.
+void DesignLines(const LensPrescription& lens, const PlacedLens& placed,
+                 std::vector<std::string>& h) {
+    if (!placed.objectAtInfinity && placed.objectDistance > 0.0) {
+        h.push_back("object distance: " + FloatText(placed.objectDistance));
+    }
+    using Aperture = DesignConditions::Aperture;
+    if (lens.entrancePupilDiameter > 0.0) {
+        h.push_back(std::string("aperture: ") +
+                    DesignApertureKeyword(Aperture::EntrancePupilDiameter) + " " +
+                    FloatText(lens.entrancePupilDiameter));
+    } else if (lens.fNumber > 0.0) {
+        h.push_back(std::string("aperture: ") + DesignApertureKeyword(Aperture::FNumber) + " " +
+                    FloatText(lens.fNumber));
+    } else if (lens.objectNA > 0.0) {
+        h.push_back(std::string("aperture: ") + DesignApertureKeyword(Aperture::ObjectNA) + " " +
+                    FloatText(lens.objectNA));
+    }
+}
+
 std::vector<std::string> Header(const LensPrescription& lens, const std::string& origin,
-                                const ConversionNotes& notes) {
+                                const PlacedLens& placed, const ConversionNotes& notes) {
     std::vector<std::string> h;
     h.push_back(origin);
     if (!lens.name.empty()) h.push_back("NAME: " + Clean(lens.name));
@@ -84,6 +118,7 @@ std::vector<std::string> Header(const LensPrescription& lens, const std::string&
     h.push_back("unit: " + Clean(lens.unit) +
                 (lens.scale == 1.0 ? ", lengths as in the file"
                                    : ", every length multiplied by " + Num(lens.scale) + " to mm"));
+    DesignLines(lens, placed, h);
     h.push_back("indices at the d-line (587.6 nm), of the medium behind each surface:");
     if (notes.glasses.empty()) h.push_back("  all air: the file names no glass");
     for (const std::string& g : notes.glasses) h.push_back("  " + g);
@@ -97,11 +132,7 @@ std::vector<std::string> Header(const LensPrescription& lens, const std::string&
             "beam does not pass them all: the smallest f-number the program finds "
             "is above the f-number line");
     }
-    if (std::isfinite(notes.focalLength)) {
-        h.push_back("focal length: " + Num(notes.focalLength));
-    } else {
-        h.push_back("no finite focal length: the lens is afocal paraxially");
-    }
+    h.push_back("focal length: " + Num(notes.focalLength));
     if (notes.fNumber > 0.0 && std::isfinite(notes.fNumber)) {
         h.push_back("f-number: " + Num(notes.fNumber));
         h.push_back("f-number from: " + notes.fNumberFrom);
@@ -118,16 +149,19 @@ bool WriteConvertedLens(const LensPrescription& lens, const std::string& origin,
     Pad(placed, notes);
     if (!CheckWritable(placed.rows, why)) return false;
     converted.rows = placed.rows;
-    converted.header = Header(lens, origin, notes);
+    converted.header = Header(lens, origin, placed, notes);
     return true;
 }
 
 std::string LensText(const ConvertedLens& lens) {
     std::string text;
     for (const std::string& line : lens.header) text += "# " + line + "\n";
+    std::vector<long> padding;
     for (std::size_t i = 0; i < lens.rows.size(); ++i) {
         text += FormatAsphereLines(static_cast<long>(i + 1), RowAsphere(lens.rows[i]));
+        if (lens.rows[i].padding) padding.push_back(static_cast<long>(i + 1));
     }
+    text += FormatPaddingLine(padding);
     text += "# radius        thickness      index          aperture\n";
     for (const LensRow& r : lens.rows) {
         text += Printf("%-14s %-14s %-14s %s\n", FloatText(r.radius).c_str(),

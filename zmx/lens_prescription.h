@@ -55,6 +55,7 @@ struct LensPrescription {
     std::string entrancePupilText;  // "ENPD 8.33333"
     double fNumber = 0.0;
     bool namesEntrancePupil = false;  // the file gives ENPD at all (0 included)
+    double objectNA = 0.0;            // the object-space numerical aperture; 0 where not given
     // The largest field: an angle in degrees, an object height or an image height in mm.
     enum class Field { Angle, ObjectHeight, ParaxialImageHeight, RealImageHeight, Unsupported };
     Field fieldKind = Field::Angle;

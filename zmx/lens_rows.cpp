@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "lens/lens_table.h"
 
@@ -16,21 +17,22 @@ Asphere RowAsphere(const LensRow& row) {
     return a;
 }
 
-bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows, std::string* asphereError) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+namespace {
+
+bool ReadRows(std::istream& in, LensFileRows& lens, std::string& why) {
     LensTable table;
     std::string error;
     const LensTableEnd end = ReadLensTable(in, table, error);
-    if (end == LensTableEnd::BadCommentLine && asphereError != nullptr) *asphereError = error;
-    if (end != LensTableEnd::Complete) return false;
-    // The loader's own rules give each row its asphere.
-    std::vector<LensElement> surfaces = FileOrderElements(table.rows);
-    if (!ApplyCommentLines(table, surfaces, error)) {
-        if (asphereError != nullptr) *asphereError = error;
+    if (end != LensTableEnd::Complete) {
+        why = end == LensTableEnd::BadCommentLine
+                  ? error
+                  : "cannot read the lens file (or a row is four zeros)";
         return false;
     }
-    std::vector<LensRow> read;
+    // The loader's own rules give each row its asphere and mark the padding rows.
+    std::vector<LensElement> surfaces = FileOrderElements(table.rows);
+    if (!ApplyCommentLines(table, surfaces, why)) return false;
+    LensFileRows read;
     for (std::size_t k = 0; k < table.rows.size(); ++k) {
         const LensTableRow& t = table.rows[k];
         LensRow row;
@@ -39,6 +41,7 @@ bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows, std::stri
         row.index = t.index;
         row.aperture = t.aperture;
         row.isStop = t.IsStop();
+        row.padding = surfaces[k].padding;
         const Asphere& a = surfaces[k].asphere;
         if (!a.IsSphere()) {
             row.aspheric = true;
@@ -47,10 +50,27 @@ bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows, std::stri
                 if (a.terms[i] != 0.0f) row.asphericTerms[i + 1] = a.terms[i];
             }
         }
-        read.push_back(row);
+        read.rows.push_back(row);
     }
-    rows = std::move(read);
+    read.design = table.design;
+    lens = std::move(read);
     return true;
+}
+
+}  // namespace
+
+bool ReadLensRows(const std::string& path, LensFileRows& lens, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot read the lens file (or a row is four zeros)";
+        return false;
+    }
+    return ReadRows(in, lens, why);
+}
+
+bool ReadLensRowsFromText(const std::string& text, LensFileRows& lens, std::string& why) {
+    std::istringstream in(text);
+    return ReadRows(in, lens, why);
 }
 
 std::string FloatText(double value) {

@@ -98,8 +98,8 @@ const std::set<std::string>& SurfaceKeywords() {
 // Keywords that may stand once only, in a surface or in the header.
 const std::set<std::string>& SingleKeywords() {
     static const std::set<std::string> keywords = {"TYPE", "CURV", "DISZ", "GLAS", "DIAM", "STOP",
-                                                   "CONI", "UNIT", "ENPD", "FNUM", "MODE", "GCAT",
-                                                   "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
+                                                   "CONI", "UNIT", "ENPD", "FNUM", "OBNA", "MODE",
+                                                   "GCAT", "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
     return keywords;
 }
 
@@ -239,6 +239,9 @@ private:
         } else if (key == "FNUM") {
             file_.hasFNumber = true;
             return Number(t, 1, file_.fNumber);
+        } else if (key == "OBNA") {
+            file_.hasObjectNA = true;
+            return Number(t, 1, file_.objectNA);
         } else if (key == "FLOA") {
             file_.floatByStop = true;
         } else if (key == "GCAT") {

@@ -196,6 +196,10 @@ bool ReadZmxPrescription(const ZmxFile& file, LensPrescription& lens, Conversion
     if (file.hasFNumber && !(file.fNumber >= 0.0 && file.fNumber < 1e6)) {
         return Fail(why, "FNUM " + Num(file.fNumber) + " is out of range");
     }
+    if (file.hasObjectNA && !(file.objectNA >= 0.0 && file.objectNA < 1.0)) {
+        return Fail(why, "OBNA " + Num(file.objectNA) +
+                             " is out of range (a numerical aperture in air is below 1)");
+    }
 
     read.name = file.name;
     read.notes = file.notes;
@@ -219,6 +223,7 @@ bool ReadZmxPrescription(const ZmxFile& file, LensPrescription& lens, Conversion
         read.entrancePupilText = "ENPD " + Num(file.entrancePupilDiameter);
     }
     if (file.hasFNumber && file.fNumber > 0.0) read.fNumber = file.fNumber;
+    if (file.hasObjectNA && file.objectNA > 0.0) read.objectNA = file.objectNA;
 
     // The largest field of those the file counts, by its distance from the axis.
     double field = 0.0;

@@ -89,6 +89,17 @@ const Case kCases[] = {
      "# aspheric surface: row 1: surface 1, an even asphere (conic -0.5, r^4 1.5e-05, r^6 "
      "-2e-08), kept exactly in its asphere line\n"},
     {"unit_m.zmx", kTwoElements, "# unit: M, every length multiplied by 1000 to mm"},
+    // SCBD's first value is the order of the decentres and tilts, not one of them.
+    {"scbd_first_value_on_centred_surface.zmx", kTwoElements, "# stop: surface 3"},
+    // The stop row goes on the side the surface bulges away from near the axis, where its r^2
+    // term counts as much as CURV: CURV 0.01 with PARM 1 -0.01 curves as a radius of -100.
+    {"stop_on_asphere_bulging_back.zmx",
+     {{100, 0, 1.6, 20}, {0, 5, 0, 20}, {-40, 2, 1, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}},
+     "# stop: on surface 1 (curved): a stop row of thickness 0 at its vertex, behind it"},
+    {"stop_on_asphere_bulging_forward.zmx",
+     {{0, 0, 0, 20}, {-100, 5, 1.6, 20}, {-40, 2, 1, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}},
+     "# stop: on surface 1 (curved or glass): a stop row of thickness 0 at its vertex, in front "
+     "of it"},
     {"glass_on_image_surface.zmx", kTwoElements,
      "#   surface 6, the image surface: GLAS N-BK7 ignored (no light goes on past the image)\n"},
     {"glass_name_spellings.zmx", WithIndices(1.458464, 1.433849),
@@ -111,6 +122,15 @@ TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
         ASSERT_TRUE(conversion.converted) << conversion.why;
         ExpectRows(RowsOf(conversion.text), c.rows);
         EXPECT_NE(conversion.text.find(c.headerText), std::string::npos) << conversion.text;
+
+        // The header's focal length is that of the rows, by the paraxial trace here (the r^2
+        // term of an asphere, which bends paraxial rays too, aside).
+        if (conversion.text.find("# asphere A2:") == std::string::npos) {
+            const auto cp = reference::ParaxialCardinalPoints(reference::Layout(c.rows));
+            const double f = cp.rearPrincipal - cp.rear;
+            EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f,
+                        1e-5 * std::fabs(f));
+        }
 
         // And the loader takes the text as it is.
         const TempFile file(conversion.text);
@@ -148,6 +168,23 @@ TEST(ZmxImport, GlassesWithStaleStoredIndicesAreTakenAsGivenWithGlass) {
     const double f = cp.rearPrincipal - cp.rear;
     EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f, 1e-5 * f);
     EXPECT_GT(f, 0.0);  // the stale indices gave a negative focal length of metres
+}
+
+// The afocal relay of the refusals is afocal by the paraxial trace here too: its focal length,
+// from the file's numbers, lies far beyond the 10^6 mm at which the import calls a lens afocal.
+TEST(ZmxImport, TheRefusedRelayIsAfocal) {
+    const std::vector<Row> relay = {{25, 4, 1.5, 20},
+                                    {1e8, 47.333333333333333, 1, 20},
+                                    {0, 47.333333333333333, 0, 10},
+                                    {1e8, 4, 1.5, 20},
+                                    {-25, 50, 1, 20}};
+    const auto cp = reference::ParaxialCardinalPoints(reference::Layout(relay));
+    EXPECT_GT(std::fabs(cp.rearPrincipal - cp.rear), 1e6);
+    // Two millimetres more between the lenses and it is a lens of about -1.2 m.
+    std::vector<Row> apart = relay;
+    apart[2].thickness += 2;
+    const auto near = reference::ParaxialCardinalPoints(reference::Layout(apart));
+    EXPECT_LT(std::fabs(near.rearPrincipal - near.rear), 1e4);
 }
 
 TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInItsRowAndItsAsphereLine) {
@@ -256,6 +293,9 @@ const Refusal kRefusals[] = {
     {"refused_image_in_glass.zmx",
      "surface 5, the last in front of the image, has WATER (nd 1.333) behind it: the image would "
      "lie in that medium, and a lens file has air behind its last surface"},
+    {"refused_afocal_relay.zmx",
+     "the lens is afocal: light that enters it parallel to the axis leaves it parallel (a "
+     "paraxial focal length of 4.72509e+14 mm, beyond 10^6 mm), so it forms no image to show"},
     {"refused_stale_indices_cooke.zmx",
      "the file's stored indices are out of date: SF10 (surface 3) stores nd 1.62004 where the "
      "glass table has 1.72825 (SCHOTT); so the stored indices of LASFN30 (surface 1) and LASF32 "
