@@ -72,6 +72,11 @@ public:
         double alpha = 0.0;
         double epd = 0.0;
         std::string from;
+        // What the f-number line says the entrance pupil came from, when no FNUM gives it.
+        std::string pupilFrom = lens_.namesEntrancePupil
+                                    ? "the focal length over ENPD"
+                                    : "the focal length over the entrance pupil that the stop's "
+                                      "semi-diameter gives";
         if (lens_.entrancePupilDiameter > 0.0) {
             epd = lens_.entrancePupilDiameter;
             from = lens_.entrancePupilText;
@@ -87,6 +92,7 @@ public:
             alpha = std::tan(std::asin(lens_.objectNA));
             epd = 2.0 * alpha * (d - pupilFromFront);
             from = "OBNA " + Num(lens_.objectNA);
+            pupilFrom = "the focal length over the entrance pupil that OBNA gives";
         } else if (stopSemi > 0.0) {
             alpha = infinite ? stopSemi / yaStop : stopSemi / (d * yaStop + ybStop);
             epd = infinite ? 2.0 * alpha : 0.0;
@@ -97,11 +103,7 @@ public:
             notes_.fNumberFrom = "FNUM";
         } else if (epd > 0.0 && std::isfinite(focalLength)) {
             notes_.fNumber = std::fabs(focalLength) / epd;
-            notes_.fNumberFrom = lens_.namesEntrancePupil ? "the focal length over ENPD"
-                                 : !from.empty() && from.rfind("OBNA", 0) == 0
-                                     ? "the focal length over the entrance pupil that OBNA gives"
-                                     : "the focal length over the entrance pupil that the stop's "
-                                       "semi-diameter gives";
+            notes_.fNumberFrom = pupilFrom;
         }
         if (!needed) {
             notes_.apertures =
