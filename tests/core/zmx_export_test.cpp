@@ -245,28 +245,23 @@ TEST(ZmxExport, TheMediumBehindTheLastSurfaceIsWrittenAsAir) {
 // and the stop's DIAM, which another program would read as another f-number).
 TEST(ZmxExport, TheDesignApertureAndObjectDistanceGoThroughExportAndImport) {
     struct Case {
-        const char* aperture;  // the .zmx line
+        const char* fixture;  // the two elements with that aperture and the object 500 mm away
         const char* headerLine;
         bool (*check)(const ZmxFile&);
     };
     const Case cases[] = {
-        {"ENPD 10", "# aperture: ENPD 10\n",
+        {"enpd_near_object.zmx", "# aperture: ENPD 10\n",
          [](const ZmxFile& f) { return f.hasEntrancePupil && f.entrancePupilDiameter == 10.0; }},
-        {"FNUM 6.5 0", "# aperture: FNUM 6.5\n",
+        {"fnum_near_object.zmx", "# aperture: FNUM 6.5\n",
          [](const ZmxFile& f) { return f.hasFNumber && f.fNumber == 6.5; }},
-        {"OBNA 0.01 0", "# aperture: OBNA 0.01\n",
+        {"obna_near_object.zmx", "# aperture: OBNA 0.01\n",
          [](const ZmxFile& f) { return f.hasObjectNA && f.objectNA == 0.01; }},
     };
-    const std::string twoElements =
-        zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath("two_elements_mm.zmx"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.aperture);
-        std::string zmx = twoElements;
-        zmx.replace(zmx.find("UNIT MM X W X CM MR CPMM\n"), 25,
-                    std::string("UNIT MM X W X CM MR CPMM\n") + c.aperture + "\n");
-        zmx.replace(zmx.find("DISZ INFINITY"), 13, "DISZ 500");
+        SCOPED_TRACE(c.fixture);
+        const std::string zmx = zmx_fixtures::ReadBytes(zmx_fixtures::ZmxFixturePath(c.fixture));
         std::string text, why;
-        ASSERT_TRUE(ConvertZmxBytes(zmx, "design.zmx", {}, text, why)) << why;
+        ASSERT_TRUE(ConvertZmxBytes(zmx, c.fixture, {}, text, why)) << why;
         EXPECT_NE(text.find(c.headerLine), std::string::npos) << text;
         EXPECT_NE(text.find("\n# object distance: 500\n"), std::string::npos) << text;
 
