@@ -172,9 +172,16 @@ private:
 
 std::vector<std::string> WorkOutLens(const std::string& path, const std::uint8_t* controls,
                                      std::size_t controlCount) {
+    LensSystem lens;
+    if (!lens.Load(path.c_str())) return {};
+    return WorkOutLens(lens, controls, controlCount);
+}
+
+std::vector<std::string> WorkOutLens(const LensSystem& loaded, const std::uint8_t* controls,
+                                     std::size_t controlCount) {
     std::vector<std::string> problems;
     Workout w(problems);
-    if (!w.lens.Load(path.c_str())) return problems;
+    w.lens = loaded;
     w.Snapshot();
 
     const float scale = InitialScale(480, w.lens.MaxAperture());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lens/lens_system.h"
+
 // Puts a lens file through everything the viewer does with a lens, without a window: loading,
 // start-up (zoom, exit pupil, cardinal points, f-number search, focus), the work of a frame
 // (cardinal points, both ray fans, the analysis panel's image analysis, the lens at F, d and C
@@ -15,4 +17,8 @@
 // than the lens allows, a profile point not finite for a finite surface, an aimed ray that misses
 // the point it was aimed at, a skew ray that passes with no finite end); empty when all held.
 std::vector<std::string> WorkOutLens(const std::string& path, const std::uint8_t* controls,
+                                     std::size_t controlCount);
+
+// The same workout for a lens already loaded (a converted lens loaded from its text, say).
+std::vector<std::string> WorkOutLens(const LensSystem& loaded, const std::uint8_t* controls,
                                      std::size_t controlCount);
