@@ -52,14 +52,16 @@ FilmChiefRay ChiefRayFromFilm(const LensSequence& fromImage, const PointD& filmP
 }
 
 // Where the lines of two rays in a plane through the axis cross, along z from the film: in the
-// coordinate x (0) or y (1), from each ray's point on the film plane and its slope there.
+// coordinate x (0) or y (1), from each ray's point on the film plane and its slope there; not a
+// number when they do not cross.
 double CrossingFromFilm(const RayD& a, const RayD& b, double filmZ, int coordinate) {
     const PointD pa = PointAtZ(a, filmZ), pb = PointAtZ(b, filmZ);
     const double ya = coordinate == 0 ? pa.x : pa.y;
     const double yb = coordinate == 0 ? pb.x : pb.y;
     const double sa = (coordinate == 0 ? a.direction.x : a.direction.y) / a.direction.z;
     const double sb = (coordinate == 0 ? b.direction.x : b.direction.y) / b.direction.z;
-    return -(ya - yb) / (sa - sb);
+    const double along = -(ya - yb) / (sa - sb);
+    return std::isfinite(along) ? along : kNaN;  // parallel rays: no crossing
 }
 
 // The tangential and sagittal foci of the object point: rays aimed at (0, ±ε) and (±ε, 0) on

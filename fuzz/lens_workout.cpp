@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/field_analysis.h"
 #include "analysis/image_analysis.h"
 #include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
@@ -106,6 +107,31 @@ public:
         }
         CheckRestored("the lens at F, d and C");
 
+        // The field and MTF pages' curves, on a small grid, in colour when it can be had: the
+        // lens stays as it was, and every number is finite or missing, the MTF within 0 and 1,
+        // the vignetting and the illumination not negative.
+        FieldSettings settings;
+        settings.gridSize = 4;
+        settings.throughFocusHeightMm = rayOrigin.y;
+        settings.colour = colour_.Ready() ? &colour_ : nullptr;
+        AnalyzeField(lens, settings, fieldScratch_, field_);
+        CheckRestored("the field analysis");
+        auto bad = [](double v, double low, double high) {
+            return std::isinf(v) || (std::isfinite(v) && (v < low || v > high));
+        };
+        for (const FieldSample& f : field_.samples) {
+            for (int k = 0; k < 2; ++k) {
+                if (bad(f.sagittal[k], 0.0, 1.0 + 1e-12) ||
+                    bad(f.meridional[k], 0.0, 1.0 + 1e-12)) {
+                    problems_.push_back("an MTF outside 0 to 1");
+                }
+            }
+            if (bad(f.vignetting, 0.0, INFINITY) || bad(f.relativeIllumination, 0.0, INFINITY) ||
+                std::isinf(f.distortionPct) || std::isinf(f.tangentialFocusMm)) {
+                problems_.push_back("a field number negative or infinite");
+            }
+        }
+
         // The analyses' double-precision trace: rays aimed from the analysis's object point
         // (from the object side) and from the ray origin (from the image side) at points of
         // the stop land where the aimer says, and a ray that passes leaves the lens finite.
@@ -166,6 +192,8 @@ private:
     AnalysisScratch scratch_;
     ImageAnalysis analysis_;
     ColourLenses colour_;
+    FieldScratch fieldScratch_;
+    FieldAnalysis field_;
 };
 
 }  // namespace
