@@ -241,6 +241,7 @@ void Sample(const Context& c, double height, FieldSample& out, ThroughFocus* thr
 void AnalyzeField(const LensSystem& lens, const FieldSettings& settings, FieldScratch& scratch,
                   FieldAnalysis& result) {
     result = FieldAnalysis{};
+    result.format = settings.format;
     result.gridSize = settings.gridSize;
     result.lpmm = settings.lpmm;
     result.diffraction = {kNaN, kNaN};

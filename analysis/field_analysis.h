@@ -99,6 +99,7 @@ struct FieldAnalysis {
     // says which): nothing is then relative to the axis.
     bool valid = false;
     const char* failure = "";
+    FilmFormat format;  // the heights run to its corner
     int gridSize = 0;
     bool colour = false;  // the MTF is the sum of the F, d and C OTFs
     std::array<double, 2> lpmm{};
