@@ -336,7 +336,7 @@ TEST(ColourAnalysis, ASingletBehindItsStopHasLateralColour) {
 }
 
 // The d-line's fan is the image analysis's own, its chief ray lands on the ray origin by
-// definition, and the white RMS pools the three fans.
+// definition, and the white RMS pools the three fans about their common centroid.
 TEST(ColourAnalysis, TheDLinesNumbersAreTheImageAnalysissOwn) {
     LensSystem lens = Ready(BundledLensPath(), 2000.0f);
     const Colour a = Analyze(lens, 8.0f);
@@ -351,10 +351,17 @@ TEST(ColourAnalysis, TheDLinesNumbersAreTheImageAnalysissOwn) {
         EXPECT_EQ(d.fan.fan[k].passed, a.image.fan[k].passed);
         EXPECT_EQ(d.fan.fan[k].filmHeight, a.image.fan[k].filmHeight);
     }
-    // The white light blurs more than the d-line alone and no less than its best colour.
-    EXPECT_GT(a.colour.whiteRmsUm, d.fan.rmsBlurUm);
-    EXPECT_GT(a.colour.whiteRmsUm, std::min(a.colour.wavelengths[0].fan.rmsBlurUm,
-                                            a.colour.wavelengths[2].fan.rmsBlurUm));
+    // About the common centroid the white light's variance is the fans' mean variance plus the
+    // spread of their centroids: never below the mean variance, by the fans' lateral colour above
+    // it.
+    double meanVariance = 0.0;
+    int rays = 0;
+    for (const WavelengthImage& w : a.colour.wavelengths) {
+        meanVariance += w.fan.raysPassed * std::pow(w.fan.rmsBlurUm, 2);
+        rays += w.fan.raysPassed;
+    }
+    meanVariance /= rays;
+    EXPECT_GT(std::pow(a.colour.whiteRmsUm, 2), meanVariance * (1.0 + 1e-6));
 }
 
 // Other wavelengths than F, d and C: none of them the d-line, so every fan is aimed from the
