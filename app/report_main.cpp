@@ -18,6 +18,7 @@
 #include "app/viewer_state.h"
 #include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
+#include "paraxial/afocal.h"
 #include "paraxial/lens_preparation.h"
 #include "view/export_file.h"
 #include "view/svg_canvas.h"
@@ -268,6 +269,8 @@ int main(int argc, char** argv) {
     }
 
     nlohmann::ordered_json report = Report(lens, scale);
+    // Light that enters parallel leaves parallel: the image numbers above say nothing.
+    if (IsAfocal(lens)) report["afocal"] = true;
     if (options.focus) report["focusAccepted"] = focusAccepted;
     if (options.fStop) report["fStopAccepted"] = fStopAccepted;
     if (options.analysis) {

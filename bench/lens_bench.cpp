@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,11 @@
 #include "dispersion/wavelengths.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "trace/lens_sequence.h"
 #include "trace/ray_fan.h"
 #include "trace/ray_path.h"
+#include "trace/skew_trace.h"
+#include "trace/stop_aiming.h"
 
 namespace {
 
@@ -312,5 +316,107 @@ void BM_AnalyzeColour(benchmark::State& state) {
     state.counters["raysPassedC"] = result.wavelengths[2].fan.raysPassed;
 }
 BENCHMARK(BM_AnalyzeColour);
+
+// The analyses' double-precision trace. The object point lies at the focused distance, half
+// the frame's half-diagonal off the axis through a distortion-free lens of the same focal
+// length, off both axes; the ray rebuilt into the sequence each frame is one of those.
+PointD AnalysisObjectPoint(const LensSystem& lens) {
+    const double focal = lens.rearPrincipalZ - lens.rearFocalZ;
+    const double h = lens.objectDistance * 0.5 * kFrameHalfDiagonalMm / focal;
+    return PointD(0.3 * h, -h, lens.objectDistance);
+}
+
+// The 127 points of a hexapolar grid of six rings over 0.95 of the stop's radius.
+std::array<std::array<double, 2>, 127> HexapolarStopPoints(const LensSequence& lens) {
+    std::array<std::array<double, 2>, 127> points{};
+    const double radius = 0.95 * 0.5 * lens[lens.StopIndex()].aperture;
+    std::size_t n = 0;
+    for (int ring = 0; ring <= 6; ++ring) {
+        const int count = ring == 0 ? 1 : 6 * ring;
+        for (int k = 0; k < count; ++k) {
+            const double phi = 6.283185307179586 * k / count;
+            points[n++] = {radius * ring / 6.0 * std::cos(phi),
+                           radius * ring / 6.0 * std::sin(phi)};
+        }
+    }
+    return points;
+}
+
+// Rebuilding the lens's read-only double-precision view, as an analysis does once per frame.
+void BM_LensSequence(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
+    LensSequence sequence(lens, LightTravel::FromObjectSide);
+    Measure(state, [&] {
+        sequence.Assign(lens, LightTravel::FromObjectSide);
+        benchmark::DoNotOptimize(sequence.Pupil());
+    });
+}
+LENS_BENCHMARK(BM_LensSequence);
+
+// One skew ray in double precision from the object point through the whole lens with its rims:
+// the ray aimed (once, before the loop) at a point of the stop off both axes.
+void BM_SkewTrace(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
+    const LensSequence sequence(lens, LightTravel::FromObjectSide);
+    StopAimer aimer(sequence, ObjectPoint::At(AnalysisObjectPoint(lens)));
+    const double radius = 0.5 * sequence[sequence.StopIndex()].aperture;
+    AimedRay aimed;
+    if (!aimer.Aim(0.4 * radius, 0.3 * radius, aimed)) {
+        state.SkipWithError("the ray cannot be aimed");
+        return;
+    }
+    SkewTrace trace;
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(TraceSkewRay(sequence, aimed.ray, SkewTraceOptions(), trace));
+        benchmark::DoNotOptimize(trace.ray);
+    });
+    state.counters["passed"] = trace.status == SkewTraceStatus::Passed ? 1 : 0;
+}
+LENS_BENCHMARK(BM_SkewTrace);
+
+// An aimed ray as a spot diagram takes it: aimed at the next point of the 127-point hexapolar
+// grid by one aimer kept for the object point (each ray starts from the last), then traced
+// through the lens with its rims. "traces" counts the traces to the stop per aimed ray.
+void BM_AimedRay(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
+    const LensSequence sequence(lens, LightTravel::FromObjectSide);
+    const auto points = HexapolarStopPoints(sequence);
+    StopAimer aimer(sequence, ObjectPoint::At(AnalysisObjectPoint(lens)));
+    std::size_t next = 0;
+    long traces = 0, aimedRays = 0;
+    SkewTrace trace;
+    Measure(state, [&] {
+        AimedRay aimed;
+        const auto& p = points[next];
+        next = (next + 1) % points.size();
+        if (aimer.Aim(p[0], p[1], aimed)) {
+            ++aimedRays;
+            traces += aimed.traces;
+            benchmark::DoNotOptimize(TraceSkewRay(sequence, aimed.ray, SkewTraceOptions(), trace));
+        }
+    });
+    state.counters["traces"] = aimedRays > 0 ? double(traces) / double(aimedRays) : 0.0;
+}
+LENS_BENCHMARK(BM_AimedRay);
+
+// The first ray of an object point, the chief ray, by a fresh aimer: from the paraxial pupil,
+// with a finite-difference Jacobian, then traced.
+void BM_AimedChiefRay(benchmark::State& state, const char* file) {
+    const LensSystem& lens = PreparedLens(file);
+    const LensSequence sequence(lens, LightTravel::FromObjectSide);
+    const ObjectPoint object = ObjectPoint::At(AnalysisObjectPoint(lens));
+    SkewTrace trace;
+    int traces = 0;
+    Measure(state, [&] {
+        StopAimer aimer(sequence, object);
+        AimedRay aimed;
+        if (aimer.Aim(0.0, 0.0, aimed)) {
+            traces = aimed.traces;
+            benchmark::DoNotOptimize(TraceSkewRay(sequence, aimed.ray, SkewTraceOptions(), trace));
+        }
+    });
+    state.counters["traces"] = traces;
+}
+LENS_BENCHMARK(BM_AimedChiefRay);
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
 #include "paraxial/lens_preparation.h"
+#include "trace/lens_sequence.h"
 #include "trace/ray_fan.h"
+#include "trace/skew_trace.h"
+#include "trace/stop_aiming.h"
 
 namespace {
 
@@ -111,6 +114,15 @@ public:
         }
         CheckRestored("the lens at F, d and C");
 
+        // The analyses' double-precision trace: rays aimed from the analysis's object point
+        // (from the object side) and from the ray origin (from the image side) at points of
+        // the stop land where the aimer says, and a ray that passes leaves the lens finite.
+        if (analysis_.valid) {
+            const Point& o = analysis_.objectPoint;
+            CheckAiming(LightTravel::FromObjectSide, PointD(0.25 * o.y, o.y, o.z));
+        }
+        CheckAiming(LightTravel::FromImageSide, PointD(0.0, rayOrigin.y, rayOrigin.z));
+
         for (const LensElement& e : lens.elements) {
             if (e.isStop) continue;
             const bool finiteSurface =
@@ -127,7 +139,37 @@ public:
     }
 
 private:
+    void CheckAiming(LightTravel travel, const PointD& from) {
+        sequence_.Assign(lens, travel);
+        const int stop = sequence_.StopIndex();
+        if (stop < 0) return;
+        StopAimer aimer(sequence_, ObjectPoint::At(from));
+        const double r = 0.5 * sequence_[stop].aperture;
+        const double points[][2] = {
+            {0, 0}, {r, 0}, {0, -r}, {-0.5 * r, 0.5 * r}, {0.3 * r, 0.9 * r}};
+        SkewTraceOptions toStop;
+        toStop.end = static_cast<std::size_t>(stop) + 1;
+        toStop.rims = false;
+        for (const auto& p : points) {
+            AimedRay aimed;
+            if (!aimer.Aim(p[0], p[1], aimed)) continue;
+            SkewTrace trace;
+            if (!TraceSkewRay(sequence_, aimed.ray, toStop, trace) || !trace.reachedStop ||
+                !(std::hypot(trace.stopPoint.x - p[0], trace.stopPoint.y - p[1]) <=
+                  aimer.Tolerance())) {
+                problems_.push_back("an aimed ray misses the stop point it was aimed at");
+                return;
+            }
+            if (TraceSkewRay(sequence_, aimed.ray, SkewTraceOptions(), trace) &&
+                !(IsFinite(trace.ray.origin) && std::isfinite(trace.ray.direction.z))) {
+                problems_.push_back("a skew ray passed the lens with no finite end");
+                return;
+            }
+        }
+    }
+
     std::vector<std::string>& problems_;
+    LensSequence sequence_;
     std::vector<LensElement> loaded_;
     AnalysisScratch scratch_;
     ImageAnalysis analysis_;
@@ -140,9 +182,16 @@ private:
 
 std::vector<std::string> WorkOutLens(const std::string& path, const std::uint8_t* controls,
                                      std::size_t controlCount) {
+    LensSystem lens;
+    if (!lens.Load(path.c_str())) return {};
+    return WorkOutLens(lens, controls, controlCount);
+}
+
+std::vector<std::string> WorkOutLens(const LensSystem& loaded, const std::uint8_t* controls,
+                                     std::size_t controlCount) {
     std::vector<std::string> problems;
     Workout w(problems);
-    if (!w.lens.Load(path.c_str())) return problems;
+    w.lens = loaded;
     w.Snapshot();
 
     const float scale = InitialScale(480, w.lens.MaxAperture());

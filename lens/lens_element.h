@@ -29,6 +29,9 @@ struct LensElement {
     // Conic constant and polynomial terms of an aspheric surface (the file's asphere lines);
     // all 0 for a spherical surface and the stop.
     Asphere asphere;
+    // A row the file adds only to reach five rows (its padding line): in air on both sides, it
+    // refracts nothing and is not drawn.
+    bool padding = false;
 
     // Intersects the ray with this surface within [ray.tMin, ray.tMax] and the clear aperture,
     // and refracts it from the medium of index nPrev into refractiveIndex by Snell's law.
@@ -36,8 +39,9 @@ struct LensElement {
     // tMax and aux are kept, and out may be the caller's own copy of ray. Returns false, with
     // out and hit unusable, when the ray misses, is outside the aperture or is totally
     // internally reflected.
-    // This is the spherical surface's intersection; RefractAspheric (trace/asphere_refract.h)
-    // is the aspheric surface's, and the exact trace picks one by asphere.IsSphere().
+    // This is the spherical surface's intersection, RefractSphere (trace/sphere_refract.h) in
+    // single precision; RefractAspheric (trace/asphere_refract.h) is the aspheric surface's, and
+    // the exact trace picks one by asphere.IsSphere().
     bool Refract(Ray ray, Ray& out, Point& hit, float nPrev) const;
 
     // Draws the surface profile as `segments` line segments in the current GL state and

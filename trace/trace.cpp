@@ -2,12 +2,12 @@
 #include <cmath>
 
 #include "lens/lens_system.h"
-#include "trace/asphere_refract.h"
+#include "trace/surface_crossing.h"
 
 namespace {
 
-// The parameter at which the ray reaches the plane z = planeZ, measured along |direction.z|.
-// Not finite for a ray parallel to the plane.
+// The parameter at which the ray reaches the plane z = planeZ, measured along |direction.z|:
+// forward even for a ray that starts past the plane. Not finite for a ray parallel to the plane.
 float ParameterToPlane(const Ray& ray, float planeZ) {
     return std::fabs((planeZ - ray.origin.z) / ray.direction.z);
 }
@@ -31,7 +31,7 @@ bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path, float startIndex) const
             const Point p = r(ParameterToPlane(r, e.vertexZ));
             // A ray that never reaches the stop's plane has no crossing to test or record.
             if (!IsFinite(p)) return false;
-            if (std::fabs(p.y) > e.aperture * 0.5f) {
+            if (OutsideStop(p, e.aperture)) {
                 path.push_back(p);
                 return false;
             }
@@ -39,9 +39,10 @@ bool LensSystem::Trace(Ray ray, Ray& out, RayPath& path, float startIndex) const
         }
 
         Point hit;
-        const bool refracted =
-            e.asphere.IsSphere() ? e.Refract(r, r, hit, nCur) : RefractAspheric(e, r, r, hit, nCur);
-        if (!refracted) return false;
+        if (RefractAtSurface(!e.asphere.IsSphere(), e.asphere, e.radius, e.vertexZ, e.aperture,
+                             nCur, e.refractiveIndex, r, r, hit) != CrossingResult::Refracted) {
+            return false;
+        }
         nCur = e.refractiveIndex;
         path.push_back(hit);
     }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/ray.h"
@@ -257,4 +259,82 @@ TEST(AsphereRefract, TheTraceRefractsAtTheTrueSurface) {
     EXPECT_NEAR(asphereWay[2].z, -sag, 1e-5);
     EXPECT_NEAR(spherePath[2].z, -(50.0 - std::sqrt(2500.0 - 225.0)), 1e-5);
     EXPECT_EQ(asphereWay[1].z, spherePath[1].z);  // the plane is traced as before
+}
+
+// Near the rim of the conic's domain the polynomial terms carry this surface beyond its conic:
+// R -15, k 0.5 ends at a height of 12.25, where the conic's depth is 10 mm, but the surface
+// reaches 11.2 mm at its 12 mm rim. 20,000 rays through points spread over the clear aperture,
+// within 31 degrees of the axis: each meets the surface exactly where the reference's scan finds
+// it, none is refused that hits it (86 were, when a ray passing outside the conic was given up)
+// and none passes that misses it; in both precisions.
+TEST(AsphereRefract, RaysMeetingTheSurfaceNearTheConicsRimAreFound) {
+    const SurfaceCase rim{"", -15.0f, 0.5f, {-2e-4f, 3e-7f}, 24.0f};
+    const LensElement e = Element(rim, 0.0f, 1.5f);
+    const reference::Asphere ref = Reference(rim, 0.0f);
+    // The surface's depths, to scan only the stretch of each line where it can cross.
+    long double deepest = 0, highest = 0;
+    for (int i = 0; i <= 1200; ++i) {
+        long double sag = 0;
+        ASSERT_TRUE(reference::Sag(ref, 12.0L * i / 1200, sag));
+        deepest = std::min(deepest, -sag);
+        highest = std::max(highest, -sag);
+    }
+    std::mt19937 random(20);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int hits = 0, wronglyRefused = 0, wronglyPassed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        double x, y;
+        do {
+            x = 12.0 * unit(random);
+            y = 12.0 * unit(random);
+        } while (x * x + y * y > 144.0);
+        long double sag = 0;
+        reference::Sag(ref, std::hypot(x, y), sag);
+        const double a = 0.6 * unit(random), b = 0.6 * unit(random);
+        const double norm = std::sqrt(a * a + b * b + 1.0);
+        const Ray ray(
+            Point(static_cast<float>(x + 30.0 * a / norm), static_cast<float>(y + 30.0 * b / norm),
+                  static_cast<float>(-sag + 30.0 / norm)),
+            Vector(static_cast<float>(-a), static_cast<float>(-b), -1.0f));
+
+        const reference::V3 o{ray.origin.x, ray.origin.y, ray.origin.z};
+        const reference::V3 d =
+            reference::Unit({ray.direction.x, ray.direction.y, ray.direction.z});
+        const long double enter = (o.z - (highest + 0.1L)) / -d.z;
+        const long double leave = (o.z - (deepest - 0.1L)) / -d.z;
+        const reference::Crossing c =
+            reference::FirstCrossing(ref, o, d, std::max(enter, 0.0L), leave, 1500);
+        bool expected = c.found && std::hypot(c.point.x, c.point.y) <= 12.0L;
+        reference::V3 bent{0, 0, 0};
+        if (expected) {
+            expected = reference::Snell(d, reference::Normal(ref, c.point), 1.0L, 1.5L, bent);
+        }
+
+        Ray out;
+        Point hit;
+        const bool passes = RefractAspheric(e, ray, out, hit, 1.0f);
+        RayD outD;
+        PointD hitD;
+        const bool passesD = RefractAspheric(AsphereD(e.asphere), double(e.radius),
+                                             double(e.vertexZ), double(e.aperture), 1.0, 1.5,
+                                             RayD(PointD(ray.origin), VectorD(ray.direction)), outD,
+                                             hitD) == CrossingResult::Refracted;
+        ASSERT_EQ(passesD, passes) << "ray " << i;
+        if (expected && !passes) ++wronglyRefused;
+        if (!expected && passes) ++wronglyPassed;
+        if (!expected || !passes) continue;
+        ++hits;
+        EXPECT_NEAR(hit.x, double(c.point.x), 4e-5) << "ray " << i;
+        EXPECT_NEAR(hit.y, double(c.point.y), 4e-5) << "ray " << i;
+        EXPECT_NEAR(hit.z, double(c.point.z), 4e-5) << "ray " << i;
+        EXPECT_NEAR(hitD.x, double(c.point.x), 1e-9) << "ray " << i;
+        EXPECT_NEAR(hitD.y, double(c.point.y), 1e-9) << "ray " << i;
+        EXPECT_NEAR(hitD.z, double(c.point.z), 1e-9) << "ray " << i;
+        EXPECT_NEAR(outD.direction.x, double(bent.x), 1e-8) << "ray " << i;
+        EXPECT_NEAR(outD.direction.y, double(bent.y), 1e-8) << "ray " << i;
+        EXPECT_NEAR(outD.direction.z, double(bent.z), 1e-8) << "ray " << i;
+    }
+    EXPECT_EQ(wronglyRefused, 0);
+    EXPECT_EQ(wronglyPassed, 0);
+    EXPECT_GT(hits, 19900);
 }

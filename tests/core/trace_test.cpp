@@ -10,6 +10,7 @@
 #include "tests/support/lens_builders.h"
 #include "tests/support/lens_state.h"
 #include "tests/support/reference_optics.h"
+#include "trace/surface_crossing.h"
 
 namespace {
 
@@ -168,9 +169,10 @@ TEST(Trace, RayBlockedByTheStopEndsOnTheStopsPlane) {
     ExpectUntouched(out);
 }
 
-// The stop compares the crossing's height y with half its diameter, the boundary passing, and
-// never looks at x. The surfaces are switched off so that the ray reaches the stop unbent.
-TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
+// The stop is a round opening: it compares the crossing's distance from the axis with half its
+// diameter, the boundary passing, in x as in y. The surfaces are switched off so that the ray
+// reaches the stop unbent.
+TEST(Trace, StopComparesTheCrossingsDistanceFromTheAxis) {
     struct Case {
         const char* name;
         float x, y;
@@ -181,7 +183,12 @@ TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
         {"one float step beyond fails", 0, std::nextafter(6.0f, 7.0f), false},
         {"below the axis, exactly at the edge passes", 0, -6, true},
         {"below the axis, beyond fails", 0, -6.5f, false},
-        {"far off in x, on the axis in y, passes", 100, 0, true},
+        {"on the axis in y, exactly at the edge in x, passes", -6, 0, true},
+        {"on the axis in y, one float step beyond in x, fails", std::nextafter(6.0f, 7.0f), 0,
+         false},
+        {"far off in x, on the axis in y, fails", 100, 0, false},
+        {"off both axes, 5.66 from the axis, passes", 4, 4, true},
+        {"off both axes, 6.36 from the axis, fails", 4.5f, -4.5f, false},
     };
     LensSystem lens = TestLens();
     for (LensElement& e : lens.elements) e.enabled = e.isStop;
@@ -194,11 +201,46 @@ TEST(Trace, StopComparesOnlyTheHeightOfTheCrossing) {
             ASSERT_EQ(path.size(), 2u);  // nothing recorded for a stop that lets the ray by
         } else {
             ASSERT_EQ(path.size(), 2u);
+            EXPECT_EQ(path[1].x, c.x);
             EXPECT_EQ(path[1].y, c.y);
             EXPECT_EQ(path[1].z, -15.0f);
             ExpectUntouched(out);
         }
     }
+}
+
+// On a meridional ray (x = 0, either sign of zero) the round stop gives exactly the verdict of
+// the height test |y| > aperture/2 it replaced, in both precisions: at the rim and one step
+// either side of it, for the tiniest and the largest numbers, and for a crossing that is not a
+// number; so every fan the viewer draws is stopped as before, to the last bit.
+template <typename T>
+void ExpectMeridionalVerdictOfTheHeight() {
+    const T big = std::numeric_limits<T>::max();
+    const T tiny = std::numeric_limits<T>::denorm_min();
+    for (const T aperture : {T(12), T(0), tiny, T(2) * tiny, big, T(33.587433)}) {
+        const T half = aperture * T(0.5);
+        const T heights[] = {T(0),
+                             half,
+                             -half,
+                             std::nextafter(half, big),
+                             std::nextafter(half, T(0)),
+                             -std::nextafter(half, big),
+                             tiny,
+                             big,
+                             -big,
+                             std::numeric_limits<T>::quiet_NaN()};
+        for (const T y : heights) {
+            for (const T x : {T(0), -T(0)}) {
+                SCOPED_TRACE(::testing::Message() << "aperture " << aperture << ", y " << y);
+                EXPECT_EQ(OutsideStop(PointT<T>(x, y, T(-15)), aperture), std::fabs(y) > half);
+            }
+        }
+    }
+}
+
+TEST(Trace, TheRoundStopGivesAMeridionalCrossingTheVerdictOfItsHeight) {
+    ExpectMeridionalVerdictOfTheHeight<float>();
+    ExpectMeridionalVerdictOfTheHeight<double>();
 }
 
 // Stopped at a surface: the path keeps the points before that surface, nothing for it.

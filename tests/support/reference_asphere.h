@@ -34,8 +34,10 @@ inline bool Sag(const Asphere& s, long double r, long double& sag) {
     const long double under = 1 - (1 + s.conic) * c * c * r * r;
     if (under < 0) return false;
     sag = c * r * r / (1 + std::sqrt(under)) + s.a2 * r * r;
+    long double power = r * r * r * r;  // r^(2i + 4) for the term at i
     for (std::size_t i = 0; i < s.even.size(); ++i) {
-        sag += s.even[i] * std::pow(r, static_cast<long double>(2 * i + 4));
+        sag += s.even[i] * power;
+        power *= r * r;
     }
     return true;
 }

@@ -1,0 +1,224 @@
+// TraceSkewRay: the analyses' double-precision trace of rays in any direction through a
+// LensSequence, against the tests' own long-double skew-ray trace (tests/support/
+// reference_skew.h): where rays land, which row stops them and why, with and without the rims,
+// and traces that start at a stop in glass.
+#include "trace/skew_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lens/lens_system.h"
+#include "paraxial/lens_preparation.h"
+#include "tests/support/allocations.h"
+#include "tests/support/held_prescription.h"
+#include "tests/support/reference_skew.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+// The lens file readied as the viewer readies it (its stop sized for the smallest f-number),
+// and the reference's rows holding the same numbers.
+struct ReadiedLens {
+    LensSystem lens;
+    std::vector<reference::Surface> rows;
+};
+
+ReadiedLens Ready(const std::string& path) {
+    ReadiedLens r;
+    EXPECT_TRUE(r.lens.Load(path.c_str()));
+    EXPECT_EQ(PrepareLens(r.lens, 2000.0f), PreparationResult::Ready);
+    r.rows = reference::HeldRows(path, r.lens);
+    return r;
+}
+
+reference::V3 V(const PointD& p) { return {p.x, p.y, p.z}; }
+reference::V3 V(const VectorD& v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+// On every bundled lens, from an object point on the axis and one off both axes (at the
+// field of 0.7 of the 36x24 frame's half-diagonal), rays through a grid over the front vertex
+// plane, skew all but a few: the same verdict and the same stopping row as the reference, with
+// the rims and without; the stop's crossing and the film point within 1e-9 mm of the
+// reference's (1e-7 mm on the aspheric lens, whose reference surface is found by scanning).
+// Rays passing within 1e-6 mm of a rim, where the two may round to different sides, are left
+// out.
+TEST(TraceSkewRay, AgreesWithTheReferenceThroughEveryBundledLens) {
+    int passed = 0, stopped = 0, byStop = 0;
+    for (const std::string& path : BundledLensPaths()) {
+        SCOPED_TRACE(path);
+        const ReadiedLens r = Ready(path);
+        const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+        const double focal = r.lens.rearPrincipalZ - r.lens.rearFocalZ;
+        const double h = 2000.0 * 0.7 * 21.633 / focal;
+        const double front = 0.5 * lens[0].aperture;
+        const double tolerance = path.find("camera_31mm") != std::string::npos ? 1e-7 : 1e-9;
+        for (const PointD object : {PointD(0, 0, 2000), PointD(0.3 * h, -h, 2000)}) {
+            for (const bool rims : {true, false}) {
+                SkewTraceOptions options;
+                options.rims = rims;
+                // Without the rims, rays far past them can meet a sphere's vertex half twice
+                // where two surfaces cross: the grid keeps to three quarters of the front rim.
+                const double reach = rims ? front : 0.75 * front;
+                for (int i = -4; i <= 4; ++i) {
+                    for (int k = -4; k <= 4; ++k) {
+                        const PointD target(reach * i / 4.0, reach * k / 4.0, lens[0].vertexZ);
+                        const RayD ray(object, Normalize(target - object));
+                        SkewTrace trace;
+                        const bool passes = TraceSkewRay(lens, ray, options, trace);
+                        const reference::SkewResult expected =
+                            reference::TraceSkew(r.rows, V(object), V(ray.direction), rims);
+                        if (std::fabs(expected.clearance) < 1e-6) continue;
+                        SCOPED_TRACE(::testing::Message()
+                                     << "ray to " << target << " rims " << rims);
+                        ASSERT_EQ(passes, expected.passed);
+                        EXPECT_EQ(trace.status == SkewTraceStatus::Passed, passes);
+                        EXPECT_EQ(trace.blockedRow, expected.blockedRow);
+                        EXPECT_EQ(trace.reachedStop, expected.reachedStop);
+                        if (trace.reachedStop && expected.reachedStop) {
+                            EXPECT_NEAR(trace.stopPoint.x, double(expected.stopPoint.x), tolerance);
+                            EXPECT_NEAR(trace.stopPoint.y, double(expected.stopPoint.y), tolerance);
+                        }
+                        if (!passes) {
+                            ++stopped;
+                            if (trace.status == SkewTraceStatus::OutsideStop) ++byStop;
+                            EXPECT_EQ(lens[trace.blockedAt].row, trace.blockedRow);
+                            continue;
+                        }
+                        ++passed;
+                        const PointD film = PointAtZ(trace.ray, r.lens.imageZ);
+                        const reference::V3 expectedFilm =
+                            reference::AtZ(expected.p, expected.d, r.lens.imageZ);
+                        EXPECT_NEAR(film.x, double(expectedFilm.x), tolerance);
+                        EXPECT_NEAR(film.y, double(expectedFilm.y), tolerance);
+                        EXPECT_NEAR(trace.ray.direction.Length(), 1.0, 1e-15);
+                        EXPECT_EQ(trace.index, 1.0);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(passed, 500);
+    EXPECT_GT(stopped, 500);
+    EXPECT_GT(byStop, 50);
+}
+
+// What stops a ray, named from its one trace: beyond the stop's opening the stop (its row and
+// where it was crossed), beyond a rim that surface; with the rims ignored both pass. A trace
+// up to the stop ends there.
+TEST(TraceSkewRay, TheBlockerIsNamedFromTheOneTrace) {
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(FixturePath("front_element_vignetting.lens").c_str()));
+    const LensSequence sequence(lens, LightTravel::FromObjectSide);
+    ASSERT_EQ(sequence.StopIndex(), 2);
+    struct Case {
+        const char* name;
+        RayD ray;
+        bool rims;
+        SkewTraceStatus status;
+        int row;
+        int refractions;
+    };
+    const Case cases[] = {
+        {"axial, inside everything", RayD(PointD(1, -2, 50), VectorD(0, 0, -1)), true,
+         SkewTraceStatus::Passed, 0, 4},
+        {"skew, 9.2 mm out at the front, 5.6 at the stop of radius 5",
+         RayD(PointD(6.5, 6.5, 50), VectorD(0, 0, -1)), true, SkewTraceStatus::OutsideStop, 3, 2},
+        {"the same ray with the rims ignored", RayD(PointD(6.5, 6.5, 50), VectorD(0, 0, -1)), false,
+         SkewTraceStatus::Passed, 0, 4},
+        {"skew, 12.7 mm out at the front rim of radius 12",
+         RayD(PointD(9, -9, 50), VectorD(0, 0, -1)), true, SkewTraceStatus::OutsideAperture, 1, 0},
+        {"the same ray with the rims ignored", RayD(PointD(9, -9, 50), VectorD(0, 0, -1)), false,
+         SkewTraceStatus::Passed, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkewTraceOptions options;
+        options.rims = c.rims;
+        SkewTrace trace;
+        EXPECT_EQ(TraceSkewRay(sequence, c.ray, options, trace),
+                  c.status == SkewTraceStatus::Passed);
+        EXPECT_EQ(trace.status, c.status);
+        EXPECT_EQ(trace.blockedRow, c.row);
+        EXPECT_EQ(trace.refractions, c.refractions);
+        if (c.status == SkewTraceStatus::OutsideStop) {
+            EXPECT_TRUE(trace.reachedStop);
+            EXPECT_EQ(trace.stopPoint.z, -35.0);
+            EXPECT_EQ(trace.blockedAt, 2);
+            // Stopped at the stop, the ray is the one that left row 2 (radius -200 at z = -5).
+            const PointD& o = trace.ray.origin;
+            EXPECT_NEAR(std::hypot(std::hypot(o.x, o.y), o.z - 195.0), 200.0, 1e-9);
+            EXPECT_GT(std::hypot(trace.stopPoint.x, trace.stopPoint.y), 5.0);
+        }
+    }
+
+    // Up to the stop only: the two surfaces in front of it, and its crossing.
+    SkewTraceOptions toStop;
+    toStop.end = static_cast<std::size_t>(sequence.StopIndex()) + 1;
+    SkewTrace trace;
+    EXPECT_TRUE(TraceSkewRay(sequence, RayD(PointD(1, 1, 50), VectorD(0, 0, -1)), toStop, trace));
+    EXPECT_EQ(trace.refractions, 2);
+    EXPECT_TRUE(trace.reachedStop);
+    EXPECT_EQ(trace.stopPoint.z, -35.0);
+}
+
+// A trace that starts at a stop in glass starts in the glass: from the stop's centre toward the
+// front it is bent at the front surface from index 1.5 into air, as the reference's sphere and
+// Snell's law bend it; told it starts in air, it would pass the surface by as an air-to-air row.
+TEST(TraceSkewRay, ATraceFromAStopInGlassStartsInGlass) {
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(FixturePath("singlet_with_stop_in_its_glass.lens").c_str()));
+    const LensSequence back(lens, LightTravel::FromImageSide);
+    ASSERT_EQ(back.StopIndex(), 3);
+    const RayD fromStop(PointD(0, 0, -4), Normalize(VectorD(0.1, 0.2, 1)));
+    SkewTraceOptions options;
+    options.first = 3;
+    SkewTrace trace;
+    ASSERT_TRUE(TraceSkewRay(back, fromStop, options, trace));
+    EXPECT_EQ(trace.refractions, 1);
+    EXPECT_EQ(trace.index, 1.0);
+
+    reference::Surface front;
+    front.radius = 50;
+    front.vertexZ = 0;
+    reference::V3 at{0, 0, 0};
+    const reference::V3 d = V(fromStop.direction);
+    ASSERT_TRUE(reference::SphereCrossing(front, V(fromStop.origin), d, at));
+    reference::V3 bent{0, 0, 0};
+    ASSERT_TRUE(reference::Snell(d, reference::SphereNormal(front, at), 1.5L, 1.0L, bent));
+    EXPECT_NEAR(trace.ray.origin.x, double(at.x), 1e-12);
+    EXPECT_NEAR(trace.ray.origin.y, double(at.y), 1e-12);
+    EXPECT_NEAR(trace.ray.origin.z, double(at.z), 1e-12);
+    EXPECT_NEAR(trace.ray.direction.x, double(bent.x), 1e-12);
+    EXPECT_NEAR(trace.ray.direction.y, double(bent.y), 1e-12);
+    EXPECT_NEAR(trace.ray.direction.z, double(bent.z), 1e-12);
+
+    SkewTrace explicitGlass;
+    options.startIndex = 1.5;
+    ASSERT_TRUE(TraceSkewRay(back, fromStop, options, explicitGlass));
+    EXPECT_EQ(explicitGlass.ray.direction.y, trace.ray.direction.y);
+
+    SkewTrace inAir;
+    options.startIndex = 1.0;
+    ASSERT_TRUE(TraceSkewRay(back, fromStop, options, inAir));
+    EXPECT_EQ(inAir.refractions, 0);
+    EXPECT_EQ(inAir.ray.direction.y, fromStop.direction.y);
+}
+
+// Tracing allocates nothing.
+TEST(TraceSkewRay, AllocatesNothing) {
+    const ReadiedLens r = Ready(SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens"));
+    const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+    const std::size_t before = allocations::Count();
+    int passed = 0;
+    for (int i = -5; i <= 5; ++i) {
+        SkewTrace trace;
+        const RayD ray(PointD(0, 200, 2000), Normalize(VectorD(i, 3.0 - 200.0, -2000.0)));
+        passed += TraceSkewRay(lens, ray, SkewTraceOptions(), trace) ? 1 : 0;
+    }
+    EXPECT_EQ(allocations::Count(), before);
+    EXPECT_GT(passed, 0);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "geometry/point.h"
+#include "geometry/ray.h"
+#include "geometry/vector.h"
+#include "trace/lens_sequence.h"
+#include "trace/skew_trace.h"
+
+// Rays from one object point aimed at chosen points of the real stop: for each point (x, y) of
+// the stop's plane, the exact ray from the object that crosses the plane there, found by
+// iteration with the rims ignored (as the real pupil is, wherever pupil aberration has moved it),
+// then traced by the caller with the rims (TraceSkewRay) to see what passes.
+
+// Where an analysis's rays come from: a point in front of the lens (in front of the sequence's
+// first row, for its way of travel; for a sequence from the image side, a point behind the
+// lens), or a point at infinity, given by the direction in which its light travels.
+struct ObjectPoint {
+    bool atInfinity = false;
+    PointD position;    // the point, mm (a finite object)
+    VectorD direction;  // the light's direction (at infinity); need not have unit length
+
+    static ObjectPoint At(const PointD& position) { return {false, position, VectorD()}; }
+    static ObjectPoint AtInfinity(const VectorD& direction) { return {true, PointD(), direction}; }
+};
+
+// A ray aimed at a point of the stop: the one found, or after a failure the nearest one tried.
+struct AimedRay {
+    // From the object point (for one at infinity: from a point one largest aperture plus 1 mm
+    // in front of the first row), with unit direction and the default tMin (0.001) and tMax.
+    RayD ray;
+    // Where it crosses the stop's plane, traced with the rims ignored; not a number when no ray
+    // tried reached the plane.
+    PointD stopPoint;
+    // Distance of stopPoint from the point aimed at, mm: at most Tolerance() when found,
+    // infinite when no ray tried reached the plane.
+    double miss = 0.0;
+    int traces = 0;  // traces to the stop the iteration spent
+    // After a failure, the file row (1 at the front) at which the last ray tried that ran out
+    // of the lens (missed a surface, or was totally reflected) did so, as a ray aimed beyond the
+    // part of the stop that the object's light can reach does (past the rims, where the surfaces
+    // of an element cross); 0 when found, or when no ray tried ran out.
+    int blockedRow = 0;
+};
+
+// Aims the rays of one object point through one sequence, which must outlive the aimer and not
+// change while it is used. Cheap to make (it traces nothing until asked). Each ray is found by a
+// two-dimensional Newton iteration on where the ray crosses the first row's vertex plane: the
+// crossing of the stop's plane (rims ignored, traced only as far as the stop) against the point
+// aimed at, with a finite-difference Jacobian kept up to date by Broyden's update between fresh
+// ones, and each step halved until it brings the crossing nearer. The first ray starts from the
+// paraxial pupil (LensSequence::Pupil), every later one from the last ray found, moved by the
+// last Jacobian, so that a grid or a ring of rays costs three to five traces to the stop each.
+// When neither start lands (the paraxial guess can lie beyond the reach of the object's light,
+// where the traces run out of the lens), the point is approached from the last ray found (or
+// the one through the stop's centre) in stages along the straight line between their stop
+// points, each solved from the one before. A failure leaves the aimer as it was.
+class StopAimer {
+public:
+    // Newton steps per ray, and halvings per step before the step is given up.
+    static constexpr int kMaxSteps = 30;
+    static constexpr int kMaxHalvings = 12;
+    // Shortest stage of an approach along the stop, as a fraction of the way.
+    static constexpr double kShortestStage = 1.0 / 16.0;
+
+    // How near the stop point a ray must land by default, as a fraction of the stop's radius
+    // (of 1 mm for a stop smaller than that): about a thousand times the noise of a
+    // double-precision trace through a lens.
+    static constexpr double kDefaultRelativeTolerance = 1e-9;
+
+    // A looser tolerance (1e-6 of the radius is still a nanometre on a 2 mm stop) saves about
+    // one trace to the stop per ray.
+    StopAimer(const LensSequence& lens, const ObjectPoint& object,
+              double relativeTolerance = kDefaultRelativeTolerance);
+
+    // How near the stop point a ray must land, mm: relativeTolerance times the stop's radius,
+    // or times 1 mm when the radius is smaller.
+    double Tolerance() const { return tolerance_; }
+
+    // The ray from the object that crosses the stop's plane at (x, y), in mm from the axis (any
+    // point of the plane, inside the opening or not; a point on the rim is landed on within the
+    // tolerance, on either side of it, so a ray meant to pass is aimed a little inside). True
+    // when the iteration lands within Tolerance(). False when the sequence has no stop, the
+    // object does not lie before the first row (aimed is then not written), no ray from the
+    // object reaches that point of the plane with the rims ignored, or the iteration does not
+    // converge within kMaxSteps; aimed then holds the nearest ray tried and the row the last one
+    // ran out at.
+    bool Aim(double x, double y, AimedRay& aimed);
+
+private:
+    struct Iterate {
+        double u = 0.0, v = 0.0;    // where the ray crosses the first row's vertex plane
+        double sx = 0.0, sy = 0.0;  // where it crosses the stop's plane
+    };
+    // ∂(sx, sy)/∂(u, v).
+    struct Jacobian {
+        double a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+    };
+
+    // The bookkeeping of one Aim: traces spent, the nearest iterate, the row the last failed
+    // trace stopped at.
+    struct Search {
+        double x = 0.0, y = 0.0;  // the point aimed at
+        int traces = 0;
+        bool reached = false;
+        Iterate nearest;
+        double nearestMiss = 0.0;
+        int blockedRow = 0;
+    };
+
+    RayD RayThrough(double u, double v) const;
+    bool Evaluate(Iterate& it, Search& search) const;
+    bool FreshJacobian(const Iterate& at, Jacobian& j, Search& search) const;
+    Iterate ParaxialStart(double x, double y) const;
+    // From a solved ray and its Jacobian, the ray for stop point (x, y): started from the first
+    // order move toward it and iterated. On success `from` and `j` become the new ray's.
+    bool SolveFrom(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+    // From a traced start (`it`, with j fresh or carried over), Newton's iteration to (x, y).
+    bool Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh, Search& search) const;
+    // The ray for (x, y) reached in stages along the stop from a solved ray.
+    bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+    void Report(const Iterate& it, const Search& search, AimedRay& aimed) const;
+
+    const LensSequence& lens_;
+    ObjectPoint object_;
+    bool usable_ = false;
+    double aimZ_ = 0.0;       // the first row's vertex plane
+    double startBack_ = 0.0;  // how far in front of it a ray from infinity starts
+    double tolerance_ = kDefaultRelativeTolerance;
+    SkewTraceOptions toStop_;  // from the front row to the stop, rims ignored
+    bool haveLast_ = false;    // a ray has been found: the next starts from it
+    Iterate last_;
+    Jacobian lastJacobian_;
+};
