@@ -1,6 +1,7 @@
 // kavoptic-report --analysis's "colour" as a script reads it: every key, its numbers those of the
 // library's colour analysis for the same lens state; other wavelengths with --wavelengths; null
-// with the rows of unknown dispersion; --wavelengths' usage errors and its line in --help.
+// with the rows of unknown dispersion; a .zmx file's glasses; --wavelengths' usage errors and its
+// line in --help.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -171,6 +172,24 @@ TEST(ColourReport, IsNullWithTheRowsOfUnknownDispersion) {
     EXPECT_TRUE(report["colour"].is_null());
     EXPECT_EQ(report["colourMissingRows"], (nlohmann::json{3, 5}));
     EXPECT_TRUE(report["analysis"]["valid"].get<bool>());  // the d-line's analysis as before
+}
+
+// A .zmx file opened directly: its model glasses' stored Abbe numbers give it colour; a glass
+// given with --glass has none, and the report names its row.
+TEST(ColourReport, AZmxFileHasTheColourOfTheGlassesItNames) {
+    const ProcessResult model =
+        RunReport({"--analysis", FixturePath("zmx/cooke_triplet_model_glass.zmx")});
+    ASSERT_EQ(model.exitStatus, 0) << model.err;
+    const nlohmann::json a = ParseReport(model);
+    ASSERT_TRUE(a["colour"].is_object()) << a["colour"];
+    EXPECT_GT(a["colour"]["axialColourMm"].get<double>(), 0.0);  // F nearer the lens
+
+    const ProcessResult given =
+        RunReport({"--analysis", "--glass", "BK7=1.5168", FixturePath("zmx/unknown_glass.zmx")});
+    ASSERT_EQ(given.exitStatus, 0) << given.err;
+    const nlohmann::json b = ParseReport(given);
+    EXPECT_TRUE(b["colour"].is_null());
+    EXPECT_EQ(b["colourMissingRows"], (nlohmann::json{1}));
 }
 
 TEST(ColourReport, WithoutTheAnalysisThereIsNoColour) {
