@@ -29,11 +29,7 @@ namespace {
 
 using analysis_checks::Prepared;
 
-const std::vector<reference::TableGlass>& Table() {
-    static const std::vector<reference::TableGlass> table =
-        reference::ReadGlassTable(SourcePath("glass/optical_glass.tsv"));
-    return table;
-}
+const std::vector<reference::TableGlass>& Table() { return reference::ShippedGlassTable(); }
 
 // The lens readied as at start-up, then focused at `distance` and its whole cardinal points put
 // back, as a frame leaves them.

@@ -24,11 +24,7 @@ namespace {
 
 using zmx_fixtures::Convert;
 
-const std::vector<reference::TableGlass>& Table() {
-    static const std::vector<reference::TableGlass> table =
-        reference::ReadGlassTable(SourcePath("glass/optical_glass.tsv"));
-    return table;
-}
+const std::vector<reference::TableGlass>& Table() { return reference::ShippedGlassTable(); }
 
 // The lines of a text that begin with prefix, in order.
 std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {

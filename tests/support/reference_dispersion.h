@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/reference_optics.h"
+#include "tests/support/test_paths.h"
 
 namespace reference {
 
@@ -71,6 +72,13 @@ inline std::vector<TableGlass> ReadGlassTable(const std::string& path) {
         }
         table.push_back(g);
     }
+    return table;
+}
+
+// The shipped glass table (glass/optical_glass.tsv of the source tree), read once.
+inline const std::vector<TableGlass>& ShippedGlassTable() {
+    static const std::vector<TableGlass> table =
+        ReadGlassTable(SourcePath("glass/optical_glass.tsv"));
     return table;
 }
 
