@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/colour_analysis.h"
 #include "analysis/field_analysis.h"
 #include "analysis/image_analysis.h"
 #include "dispersion/colour_lenses.h"
@@ -104,6 +105,13 @@ public:
                     at.TraceThick(ray, out, path);
                 });
             }
+            // The panel's colour: the fans at F and C from the d-line's object point.
+            AnalyzeColour(lens, colour_, analysis_, rayOrigin, colourScratch_, colourAnalysis_);
+            for (const WavelengthImage& w : colourAnalysis_.wavelengths) {
+                if (w.fan.raysPassed < 0 || w.fan.raysPassed > kAnalysisRays) {
+                    problems_.push_back("colour analysis ray count out of range");
+                }
+            }
         }
         CheckRestored("the lens at F, d and C");
 
@@ -192,6 +200,8 @@ private:
     AnalysisScratch scratch_;
     ImageAnalysis analysis_;
     ColourLenses colour_;
+    ColourScratch colourScratch_;
+    ColourAnalysis colourAnalysis_;
     FieldScratch fieldScratch_;
     FieldAnalysis field_;
 };
