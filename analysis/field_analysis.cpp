@@ -95,7 +95,7 @@ void Foci(const Context& c, const ObjectPoint& object, const RayD& chief, FieldS
 
 // The grid's projected solid angle: the passing part of each cell's area in the direction
 // cosines (L, M) behind the lens.
-double ProjectedSolidAngle(const StopGrid& grid) {
+double ProjectedSolidAngle(const BeamCells& grid) {
     double sum = 0.0;
     grid.ForEachPassing([&](const GridCell& cell, double weight) {
         sum += weight * cell.passing * cell.cosineArea;
@@ -109,14 +109,14 @@ template <typename OtfOf>
 std::complex<double> SummedOtf(const Context& c, OtfOf&& otfOf) {
     std::complex<double> sum = 0.0;
     int wavelengths = 0;
-    auto add = [&](const StopGrid& grid) {
+    auto add = [&](const BeamCells& grid) {
         if (!(grid.PassingArea() > 0.0)) return;
         sum += otfOf(grid);
         ++wavelengths;
     };
     add(c.scratch.grid);
     if (c.colour) {
-        for (const StopGrid& grid : c.scratch.colourGrids) add(grid);
+        for (const BeamCells& grid : c.scratch.colourGrids) add(grid);
     }
     return wavelengths > 0 ? sum / static_cast<double>(wavelengths) : sum;
 }
@@ -150,7 +150,7 @@ void TraceThroughFocus(const Context& c, const FilmReference& reference, Through
         std::array<std::complex<double>, kThroughFocusSteps> sum{};
         int wavelengths = 0;
         std::array<std::complex<double>, kThroughFocusSteps> one{};
-        auto add = [&](const StopGrid& grid) {
+        auto add = [&](const BeamCells& grid) {
             if (!(grid.PassingArea() > 0.0)) return;
             GeometricOtfThroughFocus(grid, axis, t.lpmm, reference, t.shiftMm[0], step,
                                      kThroughFocusSteps, one.data());
@@ -159,7 +159,7 @@ void TraceThroughFocus(const Context& c, const FilmReference& reference, Through
         };
         add(c.scratch.grid);
         if (c.colour) {
-            for (const StopGrid& grid : c.scratch.colourGrids) add(grid);
+            for (const BeamCells& grid : c.scratch.colourGrids) add(grid);
         }
         auto& curve = axis == MtfAxis::Sagittal ? t.sagittal : t.meridional;
         for (int k = 0; k < kThroughFocusSteps; ++k) {
@@ -226,7 +226,7 @@ void Sample(const Context& c, double height, FieldSample& out, ThroughFocus* thr
     for (int k = 0; k < 2; ++k) {
         const double lpmm = c.settings.lpmm[k];
         auto otf = [&](MtfAxis axis) {
-            return std::abs(SummedOtf(c, [&](const StopGrid& grid) {
+            return std::abs(SummedOtf(c, [&](const BeamCells& grid) {
                 return GeometricOtf(grid, axis, lpmm, reference, 0.0);
             }));
         };

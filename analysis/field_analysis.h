@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "analysis/beam_cells.h"
 #include "analysis/film_format.h"
-#include "analysis/stop_grid.h"
 #include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
 #include "trace/lens_sequence.h"
@@ -46,7 +46,7 @@ struct FieldSample {
     double tangentialFocusMm = kNaN;
     double sagittalFocusMm = kNaN;
     // The beam that arrives at the film point (FieldSettings::field): rays from the film point
-    // aimed at a grid filling the stop (StopGrid) and traced out of the front of the lens. The
+    // aimed at a grid filling the stop (BeamCells) and traced out of the front of the lens. The
     // rays inside the stop's opening and those of them that pass every rim; the stop area whose
     // light passes (mm²) and the projected solid angle of the passing beam at the film point, in
     // the image space's direction cosines (sr): sums over the grid's cells of their passing
@@ -116,9 +116,9 @@ struct FieldScratch {
     LensSequence fromObject;
     LensSequence fromImage;
     std::array<LensSequence, 2> colourFromObject;  // F and C
-    StopGrid grid;
-    std::array<StopGrid, 2> colourGrids;
-    StopGrid imageGrid;  // from the film point
+    BeamCells grid;
+    std::array<BeamCells, 2> colourGrids;
+    BeamCells imageGrid;  // from the film point
 };
 
 // Analyses the lens as it stands (its elements, imageZ and objectDistance; nothing else is

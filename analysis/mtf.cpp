@@ -21,13 +21,13 @@ AxisQuantities Quantities(MtfAxis axis) {
 
 // A mirrored grid's sagittal transform is real: a node and its mirror image give e^{iφ} and
 // e^{−iφ}.
-bool RealTransform(const StopGrid& grid, MtfAxis axis) {
+bool RealTransform(const BeamCells& grid, MtfAxis axis) {
     return grid.Mirrored() && axis == MtfAxis::Sagittal;
 }
 
 }  // namespace
 
-std::complex<double> GeometricOtf(const StopGrid& grid, MtfAxis axis, double lpmm,
+std::complex<double> GeometricOtf(const BeamCells& grid, MtfAxis axis, double lpmm,
                                   const FilmReference& reference, double shiftMm) {
     std::complex<double> otf;
     GeometricOtfThroughFocus(grid, axis, lpmm, reference, shiftMm, 0.0, 1, &otf);
@@ -36,7 +36,7 @@ std::complex<double> GeometricOtf(const StopGrid& grid, MtfAxis axis, double lpm
 
 // Along the shifts each node's phase and its cell's two sinc arguments change linearly, so their
 // sines and cosines are carried from shift to shift by a rotation instead of being evaluated.
-void GeometricOtfThroughFocus(const StopGrid& grid, MtfAxis axis, double lpmm,
+void GeometricOtfThroughFocus(const BeamCells& grid, MtfAxis axis, double lpmm,
                               const FilmReference& reference, double first, double step, int count,
                               std::complex<double>* otf) {
     for (int k = 0; k < count; ++k) otf[k] = 0.0;

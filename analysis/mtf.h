@@ -2,11 +2,11 @@
 
 #include <complex>
 
-#include "analysis/stop_grid.h"
+#include "analysis/beam_cells.h"
 
 // The modulation transfer function of the image of one object point. Geometric: the Fourier
 // transform of the landing points of a grid of rays filling the stop, about the chief ray's
-// point (StopGrid); diffraction: that of a circular aperture without aberrations. Frequencies
+// point (BeamCells); diffraction: that of a circular aperture without aberrations. Frequencies
 // in line pairs per mm on the film.
 
 // Which lines: the transform in x (sagittal lines, the pattern's bars along the radius) or in y
@@ -30,11 +30,11 @@ struct FilmReference {
 // part times e^{2πi·ν·q}·sinc(π·ν·∂q/∂x·h)·sinc(π·ν·∂q/∂y·h), exact for a cell that the lens
 // maps linearly, so that a blur far larger than the grid's spacing on the film (a defocused
 // beam) does not alias into false contrast.
-std::complex<double> GeometricOtf(const StopGrid& grid, MtfAxis axis, double lpmm,
+std::complex<double> GeometricOtf(const BeamCells& grid, MtfAxis axis, double lpmm,
                                   const FilmReference& reference, double shiftMm);
 
 // GeometricOtf at count film shifts first, first + step, ...: written to otf[0 .. count).
-void GeometricOtfThroughFocus(const StopGrid& grid, MtfAxis axis, double lpmm,
+void GeometricOtfThroughFocus(const BeamCells& grid, MtfAxis axis, double lpmm,
                               const FilmReference& reference, double first, double step, int count,
                               std::complex<double>* otf);
 

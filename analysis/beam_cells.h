@@ -47,7 +47,7 @@ struct GridCell {
     double cosineArea = 0.0;
 };
 
-class StopGrid {
+class BeamCells {
 public:
     static constexpr int kMaxSize = 64;
     // How near its point each ray is aimed, as a fraction of the stop's radius: far below a

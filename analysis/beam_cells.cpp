@@ -1,4 +1,4 @@
-#include "analysis/stop_grid.h"
+#include "analysis/beam_cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@ double StopClearance(const PointD& p, double radius) {
 
 }  // namespace
 
-bool StopGrid::Trace(const LensSequence& lens, const ObjectPoint& object, double filmZ, int size,
-                     const RayD* start) {
+bool BeamCells::Trace(const LensSequence& lens, const ObjectPoint& object, double filmZ, int size,
+                      const RayD* start) {
     size_ = std::clamp(size - size % 2, 2, kMaxSize);
     nodes_per_side_ = size_ + 2;
     const int cells = nodes_per_side_ - 1;
@@ -65,8 +65,8 @@ bool StopGrid::Trace(const LensSequence& lens, const ObjectPoint& object, double
     return true;
 }
 
-void StopGrid::TraceNodes(const LensSequence& lens, const ObjectPoint& object, double filmZ,
-                          const RayD* start) {
+void BeamCells::TraceNodes(const LensSequence& lens, const ObjectPoint& object, double filmZ,
+                           const RayD* start) {
     const int n = nodes_per_side_;
     const int firstColumn = mirrored_ ? n / 2 : 0;
     const double centre = 0.5 * (n - 1);
@@ -150,7 +150,7 @@ void StopGrid::TraceNodes(const LensSequence& lens, const ObjectPoint& object, d
 // (from the one, when there is only one), its clearance of the stop is its own, so that a cell
 // that the stop's rim crosses has four corners without aiming at points that the light of a
 // fast lens may not reach at all.
-void StopGrid::Extrapolate(double centre) {
+void BeamCells::Extrapolate(double centre) {
     const int n = nodes_per_side_;
     const double radius = 0.5 * size_ * spacing_;
     for (int j = 0; j < n; ++j) {
@@ -185,7 +185,7 @@ void StopGrid::Extrapolate(double centre) {
 // The cell between rays (i, j) and (i + 1, j + 1). A corner whose ray is not known (it lies
 // beyond the light's reach) is completed from the other three as a parallelogram, with a
 // clearance on the blocked side; a cell with more than one unknown corner is left out.
-void StopGrid::MakeCell(int i, int j, GridCell& cell) const {
+void BeamCells::MakeCell(int i, int j, GridCell& cell) const {
     const Node* corner[4] = {&At(i, j), &At(i + 1, j), &At(i, j + 1), &At(i + 1, j + 1)};
     if (!corner[0]->wanted && !corner[1]->wanted && !corner[2]->wanted && !corner[3]->wanted) {
         return;
