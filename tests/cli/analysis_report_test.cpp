@@ -67,8 +67,11 @@ std::set<std::string> KeysOf(const nlohmann::json& object) {
     return keys;
 }
 
-// A float as the report writes it: its exact value, or null when it is not finite.
-void ExpectNumber(const nlohmann::json& object, const std::string& key, float expected) {
+// A float or a double as the report writes it: its exact value (a float printed as the double
+// it converts to exactly, a double in JSON's shortest form that reads back the same), or null
+// when it is not finite.
+template <typename Number>
+void ExpectNumber(const nlohmann::json& object, const std::string& key, Number expected) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(object.contains(key));
     if (!std::isfinite(expected)) {
@@ -76,7 +79,7 @@ void ExpectNumber(const nlohmann::json& object, const std::string& key, float ex
         return;
     }
     ASSERT_TRUE(object[key].is_number()) << object[key];
-    EXPECT_EQ(static_cast<float>(object[key].get<double>()), expected);
+    EXPECT_EQ(static_cast<Number>(object[key].get<double>()), expected);
 }
 
 // A file row as the report writes it: the row, or null for none.
@@ -195,19 +198,6 @@ TEST(AnalysisReport, HoldsEveryKeyWithTheLibrarysNumbers) {
     }
 }
 
-// A double as the report writes it: the same number (JSON's shortest form gives it back), or
-// null when it is not finite.
-void ExpectDouble(const nlohmann::json& object, const std::string& key, double expected) {
-    SCOPED_TRACE(key);
-    ASSERT_TRUE(object.contains(key));
-    if (!std::isfinite(expected)) {
-        EXPECT_TRUE(object[key].is_null()) << object[key];
-        return;
-    }
-    ASSERT_TRUE(object[key].is_number()) << object[key];
-    EXPECT_EQ(object[key].get<double>(), expected);
-}
-
 // The curves across the frame: per height of the format's half diagonal the field's numbers,
 // per height and frequency the MTF alone and times the diffraction MTF, and the through-focus
 // curve at the ray origin's height and the higher frequency, each what the library computes for
@@ -242,14 +232,14 @@ TEST(AnalysisReport, HoldsTheCurvesAcrossTheFrameAsTheLibraryComputesThem) {
                   (std::set<std::string>{"imageHeightMm", "fieldAngleDeg", "distortionPct",
                                          "distortionFThetaPct", "tangentialFocusMm",
                                          "sagittalFocusMm", "vignetting", "relativeIllumination"}));
-        ExpectDouble(f, "imageHeightMm", s.imageHeightMm);
-        ExpectDouble(f, "fieldAngleDeg", s.fieldAngleDeg);
-        ExpectDouble(f, "distortionPct", s.distortionPct);
-        ExpectDouble(f, "distortionFThetaPct", s.distortionFThetaPct);
-        ExpectDouble(f, "tangentialFocusMm", s.tangentialFocusMm);
-        ExpectDouble(f, "sagittalFocusMm", s.sagittalFocusMm);
-        ExpectDouble(f, "vignetting", s.vignetting);
-        ExpectDouble(f, "relativeIllumination", s.relativeIllumination);
+        ExpectNumber(f, "imageHeightMm", s.imageHeightMm);
+        ExpectNumber(f, "fieldAngleDeg", s.fieldAngleDeg);
+        ExpectNumber(f, "distortionPct", s.distortionPct);
+        ExpectNumber(f, "distortionFThetaPct", s.distortionFThetaPct);
+        ExpectNumber(f, "tangentialFocusMm", s.tangentialFocusMm);
+        ExpectNumber(f, "sagittalFocusMm", s.sagittalFocusMm);
+        ExpectNumber(f, "vignetting", s.vignetting);
+        ExpectNumber(f, "relativeIllumination", s.relativeIllumination);
     }
     EXPECT_NEAR(a["field"][20]["imageHeightMm"].get<double>(), 0.5 * std::hypot(23.6, 15.7), 1e-5);
 
@@ -257,7 +247,7 @@ TEST(AnalysisReport, HoldsTheCurvesAcrossTheFrameAsTheLibraryComputesThem) {
     EXPECT_EQ(KeysOf(mtf),
               (std::set<std::string>{"lpmm", "workingFStop", "diffractionWavelengthNm", "points"}));
     EXPECT_EQ(mtf["lpmm"], (nlohmann::json{20.0, 40.0}));
-    ExpectDouble(mtf, "workingFStop", e.workingFStop);
+    ExpectNumber(mtf, "workingFStop", e.workingFStop);
     EXPECT_EQ(mtf["diffractionWavelengthNm"], 587.5618);
     ASSERT_EQ(mtf["points"].size(), static_cast<std::size_t>(2 * kFieldHeights));
     for (int k = 0; k < kFieldHeights; ++k) {
@@ -265,12 +255,12 @@ TEST(AnalysisReport, HoldsTheCurvesAcrossTheFrameAsTheLibraryComputesThem) {
             SCOPED_TRACE("height " + std::to_string(k) + ", frequency " + std::to_string(f));
             const nlohmann::json& point = mtf["points"][2 * k + f];
             const FieldSample& s = e.samples[k];
-            ExpectDouble(point, "imageHeightMm", s.imageHeightMm);
+            ExpectNumber(point, "imageHeightMm", s.imageHeightMm);
             EXPECT_EQ(point["lpmm"], e.lpmm[f]);
-            ExpectDouble(point, "sagittal", s.sagittal[f]);
-            ExpectDouble(point, "meridional", s.meridional[f]);
-            ExpectDouble(point, "sagittalWithDiffraction", s.sagittal[f] * e.diffraction[f]);
-            ExpectDouble(point, "meridionalWithDiffraction", s.meridional[f] * e.diffraction[f]);
+            ExpectNumber(point, "sagittal", s.sagittal[f]);
+            ExpectNumber(point, "meridional", s.meridional[f]);
+            ExpectNumber(point, "sagittalWithDiffraction", s.sagittal[f] * e.diffraction[f]);
+            ExpectNumber(point, "meridionalWithDiffraction", s.meridional[f] * e.diffraction[f]);
         }
     }
 
@@ -279,15 +269,15 @@ TEST(AnalysisReport, HoldsTheCurvesAcrossTheFrameAsTheLibraryComputesThem) {
               (std::set<std::string>{"imageHeightMm", "lpmm", "bestFocusShiftMm", "points"}));
     EXPECT_EQ(focus["imageHeightMm"], 7.5);
     EXPECT_EQ(focus["lpmm"], 40.0);
-    ExpectDouble(focus, "bestFocusShiftMm", e.throughFocus.bestFocusShiftMm);
+    ExpectNumber(focus, "bestFocusShiftMm", e.throughFocus.bestFocusShiftMm);
     ASSERT_EQ(focus["points"].size(), static_cast<std::size_t>(kThroughFocusSteps));
     for (int k = 0; k < kThroughFocusSteps; ++k) {
         SCOPED_TRACE("shift " + std::to_string(k));
         const nlohmann::json& point = focus["points"][k];
-        ExpectDouble(point, "shiftMm", e.throughFocus.shiftMm[k]);
-        ExpectDouble(point, "sagittal", e.throughFocus.sagittal[k]);
-        ExpectDouble(point, "meridional", e.throughFocus.meridional[k]);
-        ExpectDouble(point, "sagittalWithDiffraction",
+        ExpectNumber(point, "shiftMm", e.throughFocus.shiftMm[k]);
+        ExpectNumber(point, "sagittal", e.throughFocus.sagittal[k]);
+        ExpectNumber(point, "meridional", e.throughFocus.meridional[k]);
+        ExpectNumber(point, "sagittalWithDiffraction",
                      e.throughFocus.sagittal[k] * e.diffraction[1]);
     }
 }
