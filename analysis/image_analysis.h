@@ -2,30 +2,20 @@
 
 #include <array>
 
+#include "analysis/fan_aiming.h"
 #include "analysis/film_format.h"
-#include "analysis/traced_lens.h"
 #include "geometry/point.h"
 #include "lens/lens_system.h"
-#include "trace/ray_path.h"
+#include "trace/lens_sequence.h"
 
 // How good the image of one object point is, for the lens as it stands: the analysis fan
 // traced exactly from the object point to the film, its blur and best focus, and the
-// photographer's first-order numbers. Lengths in mm unless a name says um; angles in degrees.
+// photographer's first-order numbers. Every ray is traced in double precision through the lens's
+// read-only views (trace/lens_sequence.h); the lens itself is never changed. Lengths in mm unless
+// a name says um; angles in degrees.
 
-constexpr int kAnalysisRays = 24;
 constexpr float kFrameHalfDiagonalMm = 21.633308f;  // of a 36 x 24 mm frame
 constexpr float kDefaultCocMm = 0.03f;              // for a 36 x 24 mm frame
-
-// One ray of the analysis fan.
-struct AnalysisRay {
-    float pupil = 0.0f;       // relative pupil coordinate, +1 at the top of the pupil
-    bool aimed = false;       // its aim at the stop converged (otherwise: its first aim)
-    bool passed = false;      // reached the film
-    float filmHeight = 0.0f;  // where it crosses the film, relative to the ray origin (passed)
-    float slope = 0.0f;       // dy/dz as it leaves the lens (passed)
-    int blockedBy = 0;        // file row (1 at the front) of what stopped it; 0 when passed,
-                              // or when it left the lens with no finite end
-};
 
 // Why an analysis has no result.
 enum class AnalysisFailure {
@@ -48,13 +38,16 @@ struct ImageAnalysis {
     // The fan was traced (valid, or every ray was stopped): the fields of the fan, the object
     // point and the pupils are meaningful (possibly not a number where noted).
     bool hasFan = false;
-    Point objectPoint;    // where the ray origin's chief ray meets z = objectDistance
-    Point entrancePupil;  // near-axis: y the signed radius, z the position
-    Point exitPupil;      // near-axis, of the stop as sized now
+    PointD objectPoint;   // where the ray origin's chief ray meets z = objectDistance
+    Point entrancePupil;  // paraxial: y the signed radius, z the position
+    Point exitPupil;      // paraxial, of the stop as sized now
     int stopRow = 0;      // file row of the stop
-    std::array<AnalysisRay, kAnalysisRays> fan{};
+    AnalysisFan fan{};    // the meridional fan, film heights relative to the ray origin
     int raysPassed = 0;
     int raysAimed = 0;
+    // The sagittal fan: aimed across the pupil in x, film x relative to the ray origin (filmX).
+    AnalysisFan sagittalFan{};
+    int sagittalPassed = 0;
     float rmsBlurUm = 0.0f;         // about the passing rays' mean; NaN with none passing
     float blurDiameterUm = 0.0f;    // largest minus smallest film height; NaN with none
     float bestFocusShiftMm = 0.0f;  // least-RMS film position minus imageZ; NaN below 2 rays
@@ -81,20 +74,26 @@ struct ImageAnalysis {
     float hyperfocalMm = 0.0f;
 };
 
-// Scratch space the analysis reuses, so that analysing every frame allocates nothing after the
-// first time (for lenses of up to RayPath::kInlineCapacity surfaces, none at all).
+// The lens as the analyses trace it, both ways, rebuilt from the lens as it stands for each
+// analysis: it keeps its storage, so analysing every frame allocates nothing after the first.
 struct AnalysisScratch {
-    TracedLens traced;
+    LensSequence fromObject{};  // light from the object side: the fans, spots and beams
+    LensSequence fromImage{};   // traced back from the film: the chief rays of film points
+
+    // Rebuilds both from the lens (LensSequence::Assign).
+    void Assign(const LensSystem& lens);
 };
 
 // Analyses the lens as it stands with the fan's reference at rayOrigin (on the film plane
 // z = imageZ), a circle of confusion of cocMm and the angle of view on `format`. Reads the four
 // cardinal-point fields, which must hold the whole lens's values (as after every frame's
-// recomputation). The lens is left exactly as it was: element order, flags, indices and every
-// field. Writes all of result.
+// recomputation). Never changes the lens. Writes all of result, and leaves scratch holding the
+// lens's views.
 //
 // The ray origin's chief ray (chief_ray.h) gives the object point and the field angle; each fan
 // ray is aimed from the object point (fan_aiming.h) to cross the stop's plane at
-// (D/2)·(1 − (2k + 1)/24), D the stop's diameter, then traced with the clear apertures.
-void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
-                  ImageAnalysis& result, const FilmFormat& format = kFilmFormats[0]);
+// (D/2)·(1 − (2k + 1)/24), D the stop's diameter, along y and, for the sagittal fan, along x,
+// then traced with the clear apertures.
+void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
+                  AnalysisScratch& scratch, ImageAnalysis& result,
+                  const FilmFormat& format = kFilmFormats[0]);

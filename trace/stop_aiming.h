@@ -35,6 +35,19 @@ struct AimedRay {
     // infinite when no ray tried reached the plane.
     double miss = 0.0;
     int traces = 0;  // traces to the stop the iteration spent
+    // Where the ray crosses the first row's vertex plane (the aimer's unknowns): what AimFrom
+    // takes as a start, for a caller that predicts the next ray of a grid from its neighbours.
+    double u = 0.0, v = 0.0;
+    // For a ray found, its trace to the stop that landed (rims ignored), so that the caller can
+    // finish its trace with the rims from the stop on (FinishAimedTrace) instead of tracing its
+    // first part again: the ray as it left the last surface before the stop, the index of the
+    // medium it is in, and the first row before the stop whose rim it passed beyond (the row a
+    // trace with the rims stops it at) and that row's position; 0 and -1 when none.
+    RayD beforeStop;
+    double indexBeforeStop = 1.0;
+    int rimRow = 0;
+    int rimAt = -1;
+    int refractionsBeforeStop = 0;
     // After a failure, the file row (1 at the front) at which the last ray tried that ran out
     // of the lens (missed a surface, or was totally reflected) did so, as a ray aimed beyond the
     // part of the stop that the object's light can reach does (past the rims, where the surfaces
@@ -86,10 +99,22 @@ public:
     // ran out at.
     bool Aim(double x, double y, AimedRay& aimed);
 
+    // As Aim, but the first try is the ray through (u, v) on the first row's vertex plane (a
+    // prediction, for instance extrapolated from the AimedRay::u, v of a grid's neighbouring
+    // rays), iterated with the last ray's Jacobian, instead of the last ray moved to first
+    // order; before any ray has been found, or when that fails, as Aim.
+    bool AimFrom(double x, double y, double u, double v, AimedRay& aimed);
+
 private:
     struct Iterate {
         double u = 0.0, v = 0.0;    // where the ray crosses the first row's vertex plane
         double sx = 0.0, sy = 0.0;  // where it crosses the stop's plane
+        // The trace that put it there: the ray before the stop, its medium, the first rim
+        // passed beyond (SkewTrace::rimRow, rimAt).
+        RayD beforeStop;
+        double index = 1.0;
+        int rimRow = 0, rimAt = -1;
+        int refractions = 0;
     };
     // ∂(sx, sy)/∂(u, v).
     struct Jacobian {
@@ -114,10 +139,15 @@ private:
     // From a solved ray and its Jacobian, the ray for stop point (x, y): started from the first
     // order move toward it and iterated. On success `from` and `j` become the new ray's.
     bool SolveFrom(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+    // From an untraced start `it` and a Jacobian carried over, the ray for (x, y). On success
+    // `it` and `j` become the new ray's.
+    bool SolveAt(double x, double y, Iterate& it, Jacobian& j, Search& search) const;
     // From a traced start (`it`, with j fresh or carried over), Newton's iteration to (x, y).
     bool Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh, Search& search) const;
     // The ray for (x, y) reached in stages along the stop from a solved ray.
     bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+    // The whole of Aim and AimFrom; `start` is the caller's first try, or null.
+    bool AimStarting(double x, double y, const Iterate* start, AimedRay& aimed);
     void Report(const Iterate& it, const Search& search, AimedRay& aimed) const;
 
     const LensSequence& lens_;
@@ -131,3 +161,12 @@ private:
     Iterate last_;
     Jacobian lastJacobian_;
 };
+
+// Finishes the trace of a ray the aimer found (Aim returned true) through the whole sequence with
+// every clear aperture, the stop's rim applied or not as stopRim says (SkewTraceOptions; not, for
+// a ray aimed inside it): from the stop on, continuing the aimer's own trace to the stop, or at
+// once when a rim before the stop stops it. The verdict and the row that stops the ray are those
+// of TraceSkewRay from aimed.ray, and for a ray that passes the ray leaving the lens too, to the
+// last bit; a stopped ray's `ray` is aimed.ray. Returns trace.status == Passed.
+bool FinishAimedTrace(const LensSequence& lens, const AimedRay& aimed, bool stopRim,
+                      SkewTrace& trace);
