@@ -46,3 +46,15 @@ bool ObjectPointOf(const ChiefRay& chief, double objectZ, PointD& object) {
     object = p;
     return true;
 }
+
+bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& fromObject,
+                            const PointD& filmPoint, double objectZ, PointD& object) {
+    ChiefRay chief;
+    PointD found;
+    if (!FindChiefRay(fromImage, filmPoint, chief) || !ObjectPointOf(chief, objectZ, found) ||
+        fromObject.empty() || !(found.z > fromObject[0].vertexZ)) {
+        return false;
+    }
+    object = found;
+    return true;
+}

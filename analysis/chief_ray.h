@@ -41,3 +41,10 @@ bool TraceAimedRay(const LensSequence& lens, const AimedRay& aimed, bool found, 
 // object point whose image the film point is. False when it never meets the plane (it leaves the
 // lens parallel to it or away from it) or the point is not finite.
 bool ObjectPointOf(const ChiefRay& chief, double objectZ, PointD& object);
+
+// The object point whose image is filmPoint, for light from an object at z = objectZ: where the
+// film point's chief ray (through `fromImage`) meets that plane, when it does and the point lies
+// in front of the lens as `fromObject` (the same lens from the object side) sees it. False when
+// the film point has no chief ray or no such object point.
+bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& fromObject,
+                            const PointD& filmPoint, double objectZ, PointD& object);

@@ -16,7 +16,7 @@ constexpr int kAnalysisRays = 24;
 // One ray of a fan.
 struct AnalysisRay {
     float pupil = 0.0f;       // relative pupil coordinate, +1 at the top (or right) of the pupil
-    bool aimed = false;       // its aim at the stop converged (otherwise: the nearest ray tried)
+    bool aimed = false;       // its aim at the stop converged (otherwise it does not pass)
     bool passed = false;      // reached the film
     float filmHeight = 0.0f;  // y where it crosses the film, relative to the reference (passed)
     float filmX = 0.0f;       // x there, relative to the reference (passed; 0 on a meridional fan)

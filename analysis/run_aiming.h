@@ -2,13 +2,15 @@
 
 #include "trace/stop_aiming.h"
 
-// Rays aimed at runs of evenly spaced points of the stop: the rays of a fan along one line, of
-// a ring of a hexapolar grid at equal angles, of a row of a square grid. Along such a run the
-// rays' crossings of the first row's vertex plane (the aimer's unknowns) change smoothly with
-// the step, so each ray's first try is extrapolated from the run's last rays found (linearly
-// from two, quadratically from three), which lands within the aimer's tolerance in fewer traces
-// than a start moved to first order from the last ray alone. The aimer's tolerance still
-// decides: every ray found crosses the stop within it of its point.
+// Rays aimed at runs of points of the stop that follow a smooth curve: the rays of a fan along
+// one line, of a ring of a hexapolar grid, of a row of a square grid. Along such a run the rays'
+// crossings of the first row's vertex plane (the aimer's unknowns, AimedRay::u, v) change
+// smoothly with the point's place t on the curve (its distance along the line, its angle on the
+// ring), so each ray's first try is extrapolated in t from the run's last rays found (linearly
+// from two, quadratically from three), which lands nearer than a start moved to first order
+// from the last ray alone. The aimer's tolerance still decides: every ray found crosses the stop
+// within it of its point.
+
 // How near a ray of a fan or a grid must land to its stop point, as a fraction of the stop's
 // radius (StopAimer's relativeTolerance): 1e-6, 10 nm on a 20 mm stop. A ray that far off its
 // point lands on the film within its transverse aberration's slope times that (well under a
@@ -23,14 +25,13 @@ public:
     // The next point does not continue the run of the points before it.
     void StartRun() { found_ = 0; }
 
-    // Aims at (x, y), the next point of the run (StopAimer::Aim's contract). A point that is not
-    // found breaks the run.
-    bool Aim(double x, double y, AimedRay& aimed);
-
-    StopAimer& Aimer() { return aimer_; }
+    // Aims at (x, y), the next point of the run, at place t along it (StopAimer::Aim's
+    // contract). A point that is not found breaks the run.
+    bool Aim(double x, double y, double t, AimedRay& aimed);
 
 private:
     StopAimer& aimer_;
-    int found_ = 0;                 // rays of the current run found in a row, up to 3
-    double u_[3] = {}, v_[3] = {};  // their crossings of the first vertex plane, latest first
+    int found_ = 0;  // rays of the current run found in a row, up to 3
+    // Theirs, latest first: place along the run and crossing of the first vertex plane.
+    double t_[3] = {}, u_[3] = {}, v_[3] = {};
 };

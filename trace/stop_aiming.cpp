@@ -258,6 +258,12 @@ bool StopAimer::AimStarting(double x, double y, const Iterate* start, AimedRay& 
         }
     }
     if (!landed) landed = haveLast_ && SolveFrom(x, y, it, j, search);
+    // A grid's point beyond the reach of the object's light is given up here, once the rays
+    // from its neighbour could not land on it.
+    if (!landed && haveLast_ && neighboursOnly_) {
+        Report(it, search, aimed);
+        return false;
+    }
     if (!landed) {
         Iterate start = ParaxialStart(x, y);
         it = start;  // what a failure reports when no ray tried reaches the stop

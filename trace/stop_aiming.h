@@ -146,6 +146,16 @@ private:
     bool Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh, Search& search) const;
     // The ray for (x, y) reached in stages along the stop from a solved ray.
     bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+public:
+    // Once a ray has been found, a point is sought only from the caller's start (AimFrom) and
+    // from the last ray found; the restart from the paraxial pupil and the approach in stages
+    // are left out. For the points of a grid, each beside one found before: a point neither
+    // start lands on lies beyond the reach of the object's light (or at its edge, where the
+    // rays graze a surface far outside its clear aperture) and is given up at a tenth of the
+    // cost. Off by default.
+    void SearchFromNeighboursOnly(bool on) { neighboursOnly_ = on; }
+
+private:
     // The whole of Aim and AimFrom; `start` is the caller's first try, or null.
     bool AimStarting(double x, double y, const Iterate* start, AimedRay& aimed);
     void Report(const Iterate& it, const Search& search, AimedRay& aimed) const;
@@ -157,6 +167,7 @@ private:
     double startBack_ = 0.0;  // how far in front of it a ray from infinity starts
     double tolerance_ = kDefaultRelativeTolerance;
     SkewTraceOptions toStop_;  // from the front row to the stop, rims ignored
+    bool neighboursOnly_ = false;
     bool haveLast_ = false;    // a ray has been found: the next starts from it
     Iterate last_;
     Jacobian lastJacobian_;
