@@ -4,10 +4,16 @@
 
 void ComputeRayAberrationPage(const PageRequest& r, AnalysisPages& pages) {
     AnalyzeImage(*r.lens, r.rayOrigin, r.cocMm, pages.imageScratch, pages.image, r.format);
+    pages.colour.ready = false;
+    if (r.colour != nullptr) {
+        AnalyzeColour(*r.lens, *r.colour, pages.image, r.rayOrigin, pages.colourScratch,
+                      pages.colour);
+    }
 }
 
 void ComputeSpotDiagramPage(const PageRequest& r, AnalysisPages& pages) {
-    ComputeSpotDiagrams(*r.lens, r.rayOrigin, r.format, r.colour, pages.spotScratch, pages.spots);
+    const ColourLenses* ready = r.colour != nullptr && r.colour->Ready() ? r.colour : nullptr;
+    ComputeSpotDiagrams(*r.lens, r.rayOrigin, r.format, ready, pages.spotScratch, pages.spots);
 }
 
 void ComputeBeamPage(const PageRequest& r, AnalysisPages& pages) {

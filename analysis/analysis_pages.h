@@ -3,6 +3,7 @@
 #include <array>
 
 #include "analysis/beam_footprint.h"
+#include "analysis/colour_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "analysis/spot_diagram.h"
@@ -36,7 +37,8 @@ struct PageRequest {
     Point rayOrigin;  // on the film plane z = imageZ
     float cocMm = kDefaultCocMm;
     FilmFormat format = kFilmFormats[0];
-    // The lens ready at F, d and C while colour is on (ColourLenses::Ready), else null.
+    // While colour is on, the lens at F, d and C brought up to date with `lens`
+    // (ColourLenses::Update; ready or not: a lens of unknown dispersion says why); else null.
     const ColourLenses* colour = nullptr;
 };
 
@@ -63,11 +65,13 @@ struct PageInputs {
 // What the pages compute, the lens views and rays they trace with, and what each page's result
 // was computed from.
 struct AnalysisPages {
-    ImageAnalysis image;  // the ray-aberration page: the two fans and the image's numbers
-    SpotDiagrams spots;   // the spot-diagram page
-    BeamFootprint beam;   // the beam page
+    ImageAnalysis image;    // the ray-aberration page: the two fans and the image's numbers,
+    ColourAnalysis colour;  // and with colour on its colour (ready false otherwise)
+    SpotDiagrams spots;     // the spot-diagram page
+    BeamFootprint beam;     // the beam page
 
     AnalysisScratch imageScratch;
+    ColourScratch colourScratch;
     SpotScratch spotScratch;
     BeamScratch beamScratch;
 

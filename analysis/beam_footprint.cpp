@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kHalf = kBeamGrid / 2;  // the centre column and row
 
+// How near a beam's ray must land to its cell's centre, as a fraction of the stop's radius:
+// 1e-4, a six-hundredth of a cell, which decides nothing about a cell and saves half a trace
+// per ray against a fan's 1e-6.
+constexpr double kBeamAimTolerance = 1e-4;
+
 // Twice a cell centre's offset from the axis in cells: even, from −(kBeamGrid − 1) to +.
 int Offset(int index) { return 2 * index + 1 - kBeamGrid; }
 
@@ -96,11 +101,15 @@ void TraceOnAxis(const LensSequence& fromObject, StopAimer& aimer, double filmZ,
     }
 }
 
-// The cells of the beam from `object`.
-void TraceBeam(const LensSequence& fromObject, const PointD& object, double filmZ, double radius,
-               BeamScratch& scratch, std::array<int, kBeamCells>& cells) {
+// The cells of the beam from `object`, its rays aimed from its chief ray, which is aimed from
+// chiefGuess.
+void TraceBeam(const LensSequence& fromObject, const PointD& object, const RayD& chiefGuess,
+               double filmZ, double radius, BeamScratch& scratch,
+               std::array<int, kBeamCells>& cells) {
     cells.fill(kCellOutsideStop);
-    StopAimer aimer(fromObject, ObjectPoint::At(object), kRunAimTolerance);
+    StopAimer aimer(fromObject, ObjectPoint::At(object), kBeamAimTolerance);
+    RayD chief;
+    AimChiefRayFrom(aimer, chiefGuess, chief);  // the grid's rays start from it
     if (object.x == 0.0 && object.y == 0.0) {
         TraceOnAxis(fromObject, aimer, filmZ, radius, scratch, cells);
     } else {
@@ -135,18 +144,21 @@ void ComputeBeamFootprint(const LensSystem& lens, const Point& rayOrigin, BeamSc
     if (!(axial.z > fromObject[0].vertexZ)) return;
 
     PointD object = axial;
+    RayD axis;  // the axial object's chief ray
+    axis.direction = VectorD(0.0, 0.0, -1.0);
+    RayD chief = axis;
     if (rayOrigin.y != 0.0f && !ObjectPointOfFilmPoint(scratch.fromImage, fromObject,
-                                                       PointD(rayOrigin), axial.z, object)) {
+                                                       PointD(rayOrigin), axial.z, object, chief)) {
         return;
     }
     result.traced = true;
-    TraceBeam(fromObject, object, filmZ, radius, scratch, result.cells);
+    TraceBeam(fromObject, object, chief, filmZ, radius, scratch, result.cells);
     const bool axisKept = scratch.axisKept && scratch.axisObjectZ == axial.z &&
                           scratch.axisFilmZ == filmZ && scratch.axisLens.SameAs(fromObject);
     if (rayOrigin.y == 0.0f) {
         scratch.axisCellsPassed = Passed(result.cells);
     } else if (!axisKept) {
-        TraceBeam(fromObject, axial, filmZ, radius, scratch, scratch.axisCells);
+        TraceBeam(fromObject, axial, axis, filmZ, radius, scratch, scratch.axisCells);
         scratch.axisCellsPassed = Passed(scratch.axisCells);
     }
     if (!axisKept || rayOrigin.y == 0.0f) {

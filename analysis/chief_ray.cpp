@@ -48,7 +48,8 @@ bool ObjectPointOf(const ChiefRay& chief, double objectZ, PointD& object) {
 }
 
 bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& fromObject,
-                            const PointD& filmPoint, double objectZ, PointD& object) {
+                            const PointD& filmPoint, double objectZ, PointD& object,
+                            RayD& objectSideChief) {
     ChiefRay chief;
     PointD found;
     if (!FindChiefRay(fromImage, filmPoint, chief) || !ObjectPointOf(chief, objectZ, found) ||
@@ -56,5 +57,18 @@ bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& f
         return false;
     }
     object = found;
+    objectSideChief = chief.objectSide;
+    return true;
+}
+
+bool AimChiefRayFrom(StopAimer& aimer, const RayD& guess, RayD& chief) {
+    AimedRay aimed;
+    double u = 0.0, v = 0.0;
+    const bool guessed =
+        Dot(guess.direction, guess.direction) > 0.0 && aimer.CrossingOfFirstPlane(guess, u, v);
+    if (!(guessed ? aimer.AimFrom(0.0, 0.0, u, v, aimed) : aimer.Aim(0.0, 0.0, aimed))) {
+        return false;
+    }
+    chief = aimed.ray;
     return true;
 }

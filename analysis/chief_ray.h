@@ -44,7 +44,15 @@ bool ObjectPointOf(const ChiefRay& chief, double objectZ, PointD& object);
 
 // The object point whose image is filmPoint, for light from an object at z = objectZ: where the
 // film point's chief ray (through `fromImage`) meets that plane, when it does and the point lies
-// in front of the lens as `fromObject` (the same lens from the object side) sees it. False when
-// the film point has no chief ray or no such object point.
+// in front of the lens as `fromObject` (the same lens from the object side) sees it; and that
+// chief ray in object space (ChiefRay::objectSide), from which to aim the object point's rays.
+// False when the film point has no chief ray or no such object point.
 bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& fromObject,
-                            const PointD& filmPoint, double objectZ, PointD& object);
+                            const PointD& filmPoint, double objectZ, PointD& object,
+                            RayD& objectSideChief);
+
+// Aims `aimer` (made for an object point) at the stop's centre starting from the line of
+// `guess`, a ray known to pass near it (the object-space part of a chief ray found from the
+// film; a ray with no direction gives the aimer's own start), and writes the ray found into
+// chief. The aimer's later rays start from it. Returns whether it was found.
+bool AimChiefRayFrom(StopAimer& aimer, const RayD& guess, RayD& chief);

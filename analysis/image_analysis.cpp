@@ -28,8 +28,9 @@ bool PupilOf(const LensSequence& sequence, Point& pupil) {
 
 // RMS and full blur of the passing rays, and the film shift that makes the RMS least: heights
 // move as y + u·δ with the film, and Σ((y - ȳ) + (u - ū)·δ)² is least at
-// δ = -Σ(y - ȳ)(u - ū) / Σ(u - ū)².
-void Blur(ImageAnalysis& r) {
+// δ = -Σ(y - ȳ)(u - ū) / Σ(u - ū)². Of an ImageAnalysis or an ObjectFan.
+template <typename FanResult>
+void Blur(FanResult& r) {
     double sumY = 0.0, sumU = 0.0;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
@@ -177,7 +178,10 @@ void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
     result.objectPoint = object;
 
     result.hasFan = true;
+    // The fans' aimer starts from the chief ray found from the film, reversed: the paraxial start
+    // lands far off at the widest fields (the bundled fisheye 19 mm off the axis, 73 degrees).
     StopAimer aimer(fromObject, ObjectPoint::At(object), kRunAimTolerance);
+    AimChiefRayFrom(aimer, chief.objectSide, result.objectChiefRay);
     result.raysAimed =
         TraceAnalysisFan(fromObject, aimer, FanAxis::Meridional, lens.imageZ, origin, result.fan);
     TraceAnalysisFan(fromObject, aimer, FanAxis::Sagittal, lens.imageZ, origin, result.sagittalFan);
@@ -190,4 +194,36 @@ void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
     }
     // The cone of light that forms the image: only when some light reaches the film.
     PupilNumbers(lens, exitPupil, result);
+}
+
+void AnalyzeObjectFan(const LensSequence& fromObject, const PointD& objectPoint, double filmZ,
+                      const PointD& reference, const RayD& chiefGuess, ObjectFan& result) {
+    result = ObjectFan{};
+    result.rmsBlurUm = result.blurDiameterUm = result.bestFocusShiftMm = kNaNf;
+    result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
+    if (fromObject.StopIndex() < 0) {
+        result.failure = AnalysisFailure::NoStop;
+        return;
+    }
+    Point entrancePupil;
+    if (!PupilOf(fromObject, entrancePupil)) {
+        result.failure = AnalysisFailure::NoEntrancePupil;
+        return;
+    }
+    result.entrancePupil = entrancePupil;
+
+    // The chief ray from the object point: the ray that crosses the stop's plane on the axis,
+    // from the guess when there is one; the fan's rays start from it.
+    StopAimer aimer(fromObject, ObjectPoint::At(objectPoint), kRunAimTolerance);
+    RayD chief;
+    if (!AimChiefRayFrom(aimer, chiefGuess, chief)) {
+        result.failure = AnalysisFailure::NoChiefRay;
+        return;
+    }
+    result.chiefRay = chief;
+    result.hasFan = true;
+    result.raysAimed =
+        TraceAnalysisFan(fromObject, aimer, FanAxis::Meridional, filmZ, reference, result.fan);
+    Blur(result);
+    if (result.raysPassed == 0) result.failure = AnalysisFailure::NoRayReachesFilm;
 }

@@ -39,6 +39,7 @@ struct ImageAnalysis {
     // point and the pupils are meaningful (possibly not a number where noted).
     bool hasFan = false;
     PointD objectPoint;   // where the ray origin's chief ray meets z = objectDistance
+    RayD objectChiefRay;  // that chief ray from the object point, aimed at the stop's centre
     Point entrancePupil;  // paraxial: y the signed radius, z the position
     Point exitPupil;      // paraxial, of the stop as sized now
     int stopRow = 0;      // file row of the stop
@@ -84,6 +85,24 @@ struct AnalysisScratch {
     void Assign(const LensSystem& lens);
 };
 
+// The analysis fan of a given object point, aimed and traced as AnalyzeImage's fan is: what the
+// colour analysis traces through the lens at each wavelength from the d-line's object point.
+struct ObjectFan {
+    // The fan was traced: the lens has a stop and an entrance pupil, and a ray from the object
+    // point crosses the stop's centre (the chief ray); failure says why not. Some of its rays may
+    // have been stopped.
+    bool hasFan = false;
+    AnalysisFailure failure = AnalysisFailure::None;
+    Point entrancePupil;  // paraxial: y the signed radius, z the position
+    RayD chiefRay;        // the chief ray from the object point, aimed with the rims ignored
+    AnalysisFan fan{};
+    int raysPassed = 0;
+    int raysAimed = 0;
+    float rmsBlurUm = 0.0f;  // as ImageAnalysis's: NaN with no ray passing
+    float blurDiameterUm = 0.0f;
+    float bestFocusShiftMm = 0.0f;  // least-RMS film position minus filmZ; NaN below 2 rays
+};
+
 // Analyses the lens as it stands with the fan's reference at rayOrigin (on the film plane
 // z = imageZ), a circle of confusion of cocMm and the angle of view on `format`. Reads the four
 // cardinal-point fields, which must hold the whole lens's values (as after every frame's
@@ -97,3 +116,12 @@ struct AnalysisScratch {
 void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
                   AnalysisScratch& scratch, ImageAnalysis& result,
                   const FilmFormat& format = kFilmFormats[0]);
+
+// Aims the analysis fan of `lens` (a read-only view from the object side, with a stop) from
+// objectPoint at the stop as sized, as AnalyzeImage's fan is, and traces it to the film plane
+// z = filmZ, each film height relative to `reference`: what the colour analysis traces through
+// the lens at each wavelength from the d-line's object point. Writes all of result.
+// The chief ray's aim starts from the line of chiefGuess (say the d-line's chief ray; a ray with
+// no direction: from the paraxial pupil).
+void AnalyzeObjectFan(const LensSequence& fromObject, const PointD& objectPoint, double filmZ,
+                      const PointD& reference, const RayD& chiefGuess, ObjectFan& result);

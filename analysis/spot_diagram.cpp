@@ -94,11 +94,13 @@ void Land(const GridRay& ray, const PointD& image, SpotRay& out) {
 // An object on the axis has a rotationally symmetric spot: one ray per ring, along +y, each
 // ring's landings that ray's turned to the ring's angles. Off the axis, the half x >= 0
 // mirrored.
-void TraceSpot(const LensSequence& fromObject, const PointD& object, const PointD& image,
-               Spot& spot) {
+void TraceSpot(const LensSequence& fromObject, const PointD& object, const RayD& chiefGuess,
+               const PointD& image, Spot& spot) {
     spot = Spot{};
     const double radius = 0.5 * fromObject[fromObject.StopIndex()].aperture;
     StopAimer aimer(fromObject, ObjectPoint::At(object), kRunAimTolerance);
+    RayD chief;
+    AimChiefRayFrom(aimer, chiefGuess, chief);  // the grid's rays start from it
     if (object.x == 0.0 && object.y == 0.0) {
         StopGridPoint points[kSpotRings + 1];
         for (int k = 0; k <= kSpotRings; ++k) {
@@ -198,15 +200,18 @@ void ComputeSpotDiagrams(const LensSystem& lens, const Point& rayOrigin, const F
             image.imageHeightMm = static_cast<float>(height);
             const PointD film(0.0, height, filmZ);
             PointD object(0.0, 0.0, objectZ);
+            RayD chief;  // along the axis for an object on it
+            chief.direction = VectorD(0.0, 0.0, -1.0);
             const bool onAxis = height == 0.0 && object.z > fromObject[0].vertexZ;
             image.spot = Spot{};
-            if (onAxis || ObjectPointOfFilmPoint(fromImage, fromObject, film, objectZ, object)) {
-                TraceSpot(fromObject, object, film, image.spot);
+            if (onAxis ||
+                ObjectPointOfFilmPoint(fromImage, fromObject, film, objectZ, object, chief)) {
+                TraceSpot(fromObject, object, chief, film, image.spot);
                 for (int c = 0; withColour && c < kSpotColours; ++c) {
                     if (colour->wavelengthsNm[c] == kDLineNm) {
                         image.colours[c] = image.spot;
                     } else {
-                        TraceSpot(scratch.colours[c], object, film, image.colours[c]);
+                        TraceSpot(scratch.colours[c], object, chief, film, image.colours[c]);
                     }
                 }
             }

@@ -6,7 +6,6 @@
 void TraceStopGrid(const LensSequence& fromObject, StopAimer& aimer, const StopGridPoint* points,
                    std::size_t count, double filmZ, GridRay* rays) {
     RunAimer run(aimer);
-    aimer.SearchFromNeighboursOnly(true);
     for (std::size_t i = 0; i < count; ++i) {
         const StopGridPoint& p = points[i];
         GridRay& r = rays[i];
@@ -32,11 +31,4 @@ void TraceStopGrid(const LensSequence& fromObject, StopAimer& aimer, const StopG
         r.film = film;
         r.direction = trace.ray.direction;
     }
-}
-
-GridRay Mirrored(const GridRay& ray) {
-    GridRay m = ray;
-    m.film.x = -ray.film.x;
-    m.direction.x = -ray.direction.x;
-    return m;
 }

@@ -12,8 +12,7 @@
 // apertures to the film: the rays of the fans, the spot diagrams and the beam at the stop. The
 // points come in runs along smooth curves (a ring of a hexapolar grid, a row of a square grid),
 // and each ray after the first two of a run starts where the run's last rays extrapolate to
-// (RunAimer). Once a ray is found, every later point is sought from its neighbours only
-// (StopAimer::SearchFromNeighboursOnly).
+// (RunAimer).
 //
 // The lens is rotationally symmetric and every object point the panel analyses lies in the
 // meridional plane x = 0, so the ray to the stop point (−x, y) is the mirror image of the ray to
@@ -47,6 +46,3 @@ struct GridRay {
 // tolerance).
 void TraceStopGrid(const LensSequence& fromObject, StopAimer& aimer, const StopGridPoint* points,
                    std::size_t count, double filmZ, GridRay* rays);
-
-// The mirror image in the meridional plane of a ray traced to (x, y): the ray to (−x, y).
-GridRay Mirrored(const GridRay& ray);

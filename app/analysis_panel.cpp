@@ -5,9 +5,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "analysis/colour_analysis.h"
 #include "app/gl_primitives.h"
 #include "app/viewer_state.h"
 #include "view/analysis_page_drawing.h"
+#include "view/colour_panel_text.h"
 #include "view/panel_canvas.h"
 
 AnalysisPanel analysisPanel;
@@ -20,6 +22,7 @@ constexpr float kCocSteps[] = {0.005f, 0.01f, 0.015f, 0.02f, 0.025f, 0.03f,
 // Computed into storage that lives for the run: a frame allocates nothing.
 AnalysisPages pages;
 PanelText text;
+ColourPanelText colourText;  // with colour on, the ray-aberration page's colour lines
 std::array<char, kPanelLineCapacity> title;
 bool computed = false;
 
@@ -128,6 +131,10 @@ const PanelText& LastPanelText() { return text; }
 
 bool LastPanelComputed() { return computed; }
 
+const ColourAnalysis& LastPanelColourAnalysis() { return pages.colour; }
+
+const ColourPanelText& LastPanelColourText() { return colourText; }
+
 void DrawAnalysisPanel() {
     if (!analysisPanel.visible) return;
     const int page = analysisPanel.page;
@@ -136,11 +143,17 @@ void DrawAnalysisPanel() {
     request.rayOrigin = viewer.rayOrigin;
     request.cocMm = analysisPanel.cocMm;
     request.format = kFilmFormats[analysisPanel.formatIndex];
-    // With colour on, the lens at F, d and C, as the frame's fans have just brought it up to date.
-    if (viewer.colour && viewer.colourLenses.Update(lensSystem)) {
+    // With colour on, the lens at F, d and C as the frame's fans had it (brought up to date again
+    // here for a frame that drew no rays).
+    if (viewer.colour) {
+        viewer.colourLenses.Update(lensSystem);
         request.colour = &viewer.colourLenses;
     }
     computed = UpdatePage(page, request, pages);
+    colourText.count = 0;
+    if (request.colour != nullptr && page == static_cast<int>(AnalysisPageId::RayAberration)) {
+        ComposeColourPanelText(pages.colour, viewer.colourLenses, colourText);
+    }
     if (page == static_cast<int>(AnalysisPageId::RayAberration)) {
         ComposePanelText(pages.image, viewer.traceMode, text);
         title = text.lines[0];
@@ -153,6 +166,7 @@ void DrawAnalysisPanel() {
     view.mode = viewer.traceMode;
     view.colour = request.colour != nullptr;
     view.rayAberrationText = &text;
+    view.colourText = &colourText;
 
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;

@@ -3,8 +3,10 @@
 #include <cstddef>
 
 #include "analysis/analysis_pages.h"
+#include "analysis/colour_analysis.h"
 #include "analysis/image_analysis.h"
 #include "view/analysis_panel_text.h"
+#include "view/colour_panel_text.h"
 
 // The analysis panel: pages of the image's analysis drawn over the top-left corner of the view,
 // below the top bar (view/analysis_page_drawing.h): the ray-aberration page (the meridional and
@@ -37,6 +39,12 @@ void StepCircleOfConfusion(int direction);
 // circle of confusion to that format's default.
 void StepFilmFormat();
 
+// With colour on (c), the ray-aberration page also shows colour: the aberration plot with one
+// meridional curve per wavelength in its fan's colour (F blue, d green drawn last, C red), below
+// the numbers the colour lines (ComposeColourPanelText) and under them the chromatic focal shift
+// from 400 to 700 nm with F, d and C marked in their colours; the spot diagrams show F, d and C.
+// A lens without colour shows its d-line curve in green and the one line that says why.
+
 // Brings the shown page up to date with the lens as it stands and draws the panel in window
 // pixels, when it is visible. Called at the end of a frame, with the whole lens's cardinal points
 // in place. Leaves both matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it
@@ -50,3 +58,6 @@ const AnalysisPages& LastPanelPages();
 const ImageAnalysis& LastPanelAnalysis();
 const PanelText& LastPanelText();
 bool LastPanelComputed();
+// With colour on: its colour analysis and colour lines (count 0 with colour off).
+const ColourAnalysis& LastPanelColourAnalysis();
+const ColourPanelText& LastPanelColourText();

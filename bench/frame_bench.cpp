@@ -117,6 +117,18 @@ void BM_DisplayFrameWithAnalysisPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayFrameWithAnalysisPanel)->Unit(benchmark::kMicrosecond);
 
+// The same frame with the analysis panel shown and colour on: the fans at F, d and C, and in the
+// panel the colour analysis, three aberration curves, the colour lines and the focal shift plot.
+void BM_DisplayFrameWithAnalysisPanelAndColour(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    viewer.colour = true;
+    MeasureFrames(state);
+    viewer.colour = false;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithAnalysisPanelAndColour)->Unit(benchmark::kMicrosecond);
+
 // The same frame with colour on (c): the exact fan at F, d and C, three times the rays, and the
 // check that the lens at F and C is still up to date.
 void BM_DisplayFrameWithColour(benchmark::State& state) {

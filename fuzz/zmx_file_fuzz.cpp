@@ -1,29 +1,19 @@
 // libFuzzer entry: arbitrary bytes as a .zmx file, converted as the programs convert one. A file
 // that converts must give lens text that the loader takes (at least five rows, every value
 // finite), and the lens then goes through everything the viewer does with a lens.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "dispersion/glass_table.h"
 #include "fuzz/lens_workout.h"
 #include "lens/lens_system.h"
-#include "zmx/glass_table.h"
 #include "zmx/zmx_import.h"
 
 namespace {
-
-const std::string& ScratchPath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir != nullptr ? dir : "/tmp") + "/kavoptic-zmx-fuzz-" +
-               std::to_string(getpid()) + ".lens";
-    }();
-    return path;
-}
 
 [[noreturn]] void Broken(const std::string& what) {
     std::fprintf(stderr, "broken invariant: %s\n", what.c_str());
@@ -57,18 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const std::string& path = ScratchPath();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) std::abort();
-    const std::string text = LensText(converted);
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-
+    std::istringstream text(LensText(converted));
     LensSystem lens;
-    if (!lens.Load(path.c_str())) Broken("converted lens text that the loader refuses");
+    if (!lens.Load(text)) Broken("converted lens text that the loader refuses");
     const std::size_t controlCount = size < 8 ? size : 8;
-    const auto problems = WorkOutLens(path, data + size - controlCount, controlCount);
-    std::remove(path.c_str());
+    const auto problems = WorkOutLens(lens, data + size - controlCount, controlCount);
     if (!problems.empty()) Broken(problems.front());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lens/comment_words.h"
+#include "lens/printable_text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
     // header lines have always been; a number there names a row and must be one.
     if (!IsNumberWord(words[first])) return AsphereLineParse::Comment;
     if (!ReadRowNumber(words[first], read.row) || read.row < 1) {
-        error = where + "\"" + words[first] +
+        error = where + "\"" + PrintableText(words[first]) +
                 "\" is not a row number (rows count from 1, the front row).";
         return AsphereLineParse::Malformed;
     }
@@ -69,7 +70,8 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
             return AsphereLineParse::Malformed;
         }
         if (!ReadNumber(values[0], read.values.terms[0])) {
-            error = where + "A2 \"" + values[0] + "\" is not a number within the float range.";
+            error = where + "A2 \"" + PrintableText(values[0]) +
+                    "\" is not a number within the float range.";
             return AsphereLineParse::Malformed;
         }
     } else {
@@ -85,7 +87,7 @@ AsphereLineParse ParseAsphereLine(const std::string& comment, AsphereLine& line,
             float& target = i == 0 ? read.values.conic : read.values.terms[i];
             if (!ReadNumber(values[i], target)) {
                 error = where + (i == 0 ? std::string("k") : std::string(kTermNames[i])) + " \"" +
-                        values[i] + "\" is not a number within the float range.";
+                        PrintableText(values[i]) + "\" is not a number within the float range.";
                 return AsphereLineParse::Malformed;
             }
         }

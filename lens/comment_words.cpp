@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "lens/printable_text.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -29,7 +31,7 @@ std::string QuotedCommentLine(const std::vector<std::string>& words) {
     std::string text = "#";
     for (const std::string& w : words) text += " " + w;
     if (text.size() > 72) text = text.substr(0, 69) + "...";
-    return "\"" + text + "\"";
+    return "\"" + PrintableText(text) + "\"";
 }
 
 bool IsNumberWord(const std::string& word) {

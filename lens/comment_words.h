@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
-// Reading the comment lines that carry values for rows (asphere, glass and abbe lines).
+// Reading the comment lines that carry values for rows (asphere, glass, abbe and padding lines)
+// and the design lines.
 
 // The words of a line: runs of characters between blanks.
 std::vector<std::string> CommentWords(const std::string& text);
 
 // The line as a message quotes it: "#" and the words joined by single blanks, in double quotes,
-// long lines cut short.
+// long lines cut short, control characters escaped (PrintableText).
 std::string QuotedCommentLine(const std::vector<std::string>& words);
 
 // True when the whole word reads as a number (what strtod takes, nothing after it): such a word

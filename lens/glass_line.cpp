@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "lens/comment_words.h"
+#include "lens/printable_text.h"
 
 namespace {
 
@@ -35,20 +36,20 @@ const Glass* FindGlass(const GlassLine& line, const GlassTable& table, double nd
     if (!line.catalogue.empty()) {
         const std::string catalogue = table.CatalogueNamed(line.catalogue);
         if (catalogue.empty()) {
-            error = "catalogue " + line.catalogue + " is not in the glass table, which has " +
-                    Joined(table.Catalogues()) + ".";
+            error = "catalogue " + PrintableText(line.catalogue) +
+                    " is not in the glass table, which has " + Joined(table.Catalogues()) + ".";
             return nullptr;
         }
         if (const Glass* g = table.FindIn(line.name, catalogue)) return g;
         const std::vector<const Glass*> elsewhere = table.FindAll(line.name);
-        error = "glass " + line.name + " is not in catalogue " + catalogue;
+        error = "glass " + PrintableText(line.name) + " is not in catalogue " + catalogue;
         error += elsewhere.empty() ? " (nearest: " + GlassNames(table.Nearest(line.name, 5)) + ")."
                                    : " (it is in: " + GlassNames(elsewhere) + ").";
         return nullptr;
     }
     const std::vector<const Glass*> named = table.FindAll(line.name);
     if (named.empty()) {
-        error = "glass " + line.name +
+        error = "glass " + PrintableText(line.name) +
                 " is not in the glass table (nearest: " + GlassNames(table.Nearest(line.name, 5)) +
                 ").";
         return nullptr;
@@ -84,8 +85,8 @@ GlassLineParse ParseGlassLine(const std::string& comment, GlassLine& line, std::
     // As for asphere lines: a first word that is no number at all makes the line free text.
     if (!IsNumberWord(words[1])) return GlassLineParse::Comment;
     if (!ReadRowNumber(words[1], read.row) || read.row < 1) {
-        error =
-            where + "\"" + words[1] + "\" is not a row number (rows count from 1, the front row).";
+        error = where + "\"" + PrintableText(words[1]) +
+                "\" is not a row number (rows count from 1, the front row).";
         return GlassLineParse::Malformed;
     }
     read.rowText = words[1];
@@ -109,7 +110,7 @@ GlassLineParse ParseGlassLine(const std::string& comment, GlassLine& line, std::
         char* end = nullptr;
         read.vd = std::strtod(begin, &end);
         if (end == begin || *end != '\0' || !std::isfinite(read.vd)) {
-            error = where + "the Abbe number \"" + words[2] + "\" is not a number.";
+            error = where + "the Abbe number \"" + PrintableText(words[2]) + "\" is not a number.";
             return GlassLineParse::Malformed;
         }
         if (read.vd < kSmallestAbbeNumber || read.vd > kLargestAbbeNumber) {

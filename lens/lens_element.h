@@ -29,6 +29,9 @@ struct LensElement {
     // Conic constant and polynomial terms of an aspheric surface (the file's asphere lines);
     // all 0 for a spherical surface and the stop.
     Asphere asphere;
+    // A row the file adds only to reach five rows (its padding line): in air on both sides, it
+    // refracts nothing and is not drawn.
+    bool padding = false;
 
     // Intersects the ray with this surface within [ray.tMin, ray.tMax] and the clear aperture,
     // and refracts it from the medium of index nPrev into refractiveIndex by Snell's law.

@@ -44,7 +44,7 @@ float LensSystem::MaxAperture() const {
 std::ostream& operator<<(std::ostream& os, const LensElement& e) {
     os << (e.isStop ? "Stop(" : "Surface(") << "radius " << e.radius << ", vertexZ " << e.vertexZ
        << ", index " << e.refractiveIndex << ", aperture " << e.aperture
-       << (e.enabled ? "" : ", disabled");
+       << (e.enabled ? "" : ", disabled") << (e.padding ? ", padding" : "");
     // An aspheric surface also shows its conic and terms (r², r⁴, … r¹⁶).
     if (!e.asphere.IsSphere()) {
         os << ", conic " << e.asphere.conic << ", terms";

@@ -26,9 +26,9 @@ struct LensSystem {
     float minFStop = 0.0f;
     float imageZ = 0.0f;
     float objectDistance = 100000.0f;
-    // Why the last Load failed when one of the file's asphere, glass or abbe lines was at fault
-    // (one line, for the message after "Cannot open the lens file"); empty after any other
-    // outcome.
+    // Why the last Load failed when one of the file's asphere, glass, abbe or padding lines was
+    // at fault (one line, for the message after "Cannot open the lens file"); empty after any
+    // other outcome.
     std::string loadError;
     // The dispersion of the medium behind each file row (index 0 is row 1, the front row), from
     // the file's glass and abbe lines (lens/glass_line.h); empty when the file has none. The
@@ -41,10 +41,15 @@ struct LensSystem {
     // reversed to run from the image side). Returns false when the file cannot be opened
     // (elements untouched), when a row is four zeros (rows read so far kept, in file order),
     // when fewer than 5 rows were read, when reading failed part-way (a directory, say), or when
-    // an asphere line is malformed or names a row that is missing or the stop (loadError says
-    // which). Asphere lines give their rows' surfaces a conic and polynomial terms. Derived
-    // fields are not touched.
+    // an asphere, glass, abbe or padding line is malformed or cannot be applied to the row it
+    // names (loadError says which). Asphere lines give their rows' surfaces a conic and
+    // polynomial terms, glass and abbe lines fill rowDispersion, padding lines mark rows that are
+    // not drawn (lens/lens_table.h). Derived fields are not touched.
     bool Load(const char* path);
+
+    // The same for a lens description read from a stream (a lens converted in memory, say),
+    // with the same results; the file-opening case aside, elements are replaced.
+    bool Load(std::istream& in);
 
     // Reverses the list and reassigns every refractiveIndex for the new direction of travel:
     // each surface takes the index of the medium up to the next surface (stops looked past),

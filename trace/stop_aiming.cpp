@@ -54,6 +54,7 @@ RayD StopAimer::RayThrough(double u, double v) const {
 }
 
 bool StopAimer::Evaluate(Iterate& it, Search& search) const {
+    if (search.traces >= kMaxTraces) return false;  // given up: no trace
     ++search.traces;
     SkewTrace trace;
     if (!TraceSkewRay(lens_, RayThrough(it.u, it.v), toStop_, trace) || !trace.reachedStop) {
@@ -249,21 +250,22 @@ bool StopAimer::AimStarting(double x, double y, const Iterate* start, AimedRay& 
     Jacobian j = lastJacobian_;
     // From the caller's start or the last ray found, or from the paraxial guess.
     bool landed = false;
-    if (haveLast_ && start != nullptr) {
+    if (start != nullptr && haveLast_) {
         it = *start;
         landed = SolveAt(x, y, it, j, search);
         if (!landed) {
             it = last_;
             j = lastJacobian_;
         }
+    } else if (start != nullptr) {
+        Iterate first = *start;
+        if (std::isfinite(first.u) && std::isfinite(first.v) && Evaluate(first, search) &&
+            FreshJacobian(first, j, search)) {
+            landed = Converge(x, y, first, j, true, search);
+            it = first;
+        }
     }
     if (!landed) landed = haveLast_ && SolveFrom(x, y, it, j, search);
-    // A grid's point beyond the reach of the object's light is given up here, once the rays
-    // from its neighbour could not land on it.
-    if (!landed && haveLast_ && neighboursOnly_) {
-        Report(it, search, aimed);
-        return false;
-    }
     if (!landed) {
         Iterate start = ParaxialStart(x, y);
         it = start;  // what a failure reports when no ray tried reaches the stop
@@ -300,6 +302,14 @@ bool StopAimer::AimStarting(double x, double y, const Iterate* start, AimedRay& 
     haveLast_ = true;
     last_ = it;
     lastJacobian_ = j;
+    return true;
+}
+
+bool StopAimer::CrossingOfFirstPlane(const RayD& ray, double& u, double& v) const {
+    const PointD p = PointAtZ(ray, aimZ_);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    u = p.x;
+    v = p.y;
     return true;
 }
 

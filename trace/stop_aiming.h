@@ -74,6 +74,11 @@ public:
     static constexpr int kMaxHalvings = 12;
     // Shortest stage of an approach along the stop, as a fraction of the way.
     static constexpr double kShortestStage = 1.0 / 16.0;
+    // Traces to the stop one Aim may spend before it gives up: every point that the bundled
+    // lenses and the tests' fixtures reach, on the axis and off it out to the frame's corner, is
+    // found in at most 67 (almost all in 2 to 8), while a point no light reaches could take a
+    // thousand in the approach in stages.
+    static constexpr int kMaxTraces = 96;
 
     // How near the stop point a ray must land by default, as a fraction of the stop's radius
     // (of 1 mm for a stop smaller than that): about a thousand times the noise of a
@@ -95,15 +100,20 @@ public:
     // when the iteration lands within Tolerance(). False when the sequence has no stop, the
     // object does not lie before the first row (aimed is then not written), no ray from the
     // object reaches that point of the plane with the rims ignored, or the iteration does not
-    // converge within kMaxSteps; aimed then holds the nearest ray tried and the row the last one
-    // ran out at.
+    // converge within kMaxSteps or kMaxTraces; aimed then holds the nearest ray tried and the row
+    // the last one ran out at.
     bool Aim(double x, double y, AimedRay& aimed);
 
     // As Aim, but the first try is the ray through (u, v) on the first row's vertex plane (a
-    // prediction, for instance extrapolated from the AimedRay::u, v of a grid's neighbouring
-    // rays), iterated with the last ray's Jacobian, instead of the last ray moved to first
-    // order; before any ray has been found, or when that fails, as Aim.
+    // prediction: extrapolated from the AimedRay::u, v of a grid's neighbouring rays, or a ray
+    // known from elsewhere, such as a chief ray found from the film), iterated with the last
+    // ray's Jacobian (before any ray has been found, with a fresh one), instead of the last ray
+    // moved to first order or the paraxial start; when that fails, as Aim.
     bool AimFrom(double x, double y, double u, double v, AimedRay& aimed);
+
+    // Where the line of `ray` crosses the first row's vertex plane: the (u, v) that names it for
+    // AimFrom. False when it runs parallel to the plane.
+    bool CrossingOfFirstPlane(const RayD& ray, double& u, double& v) const;
 
 private:
     struct Iterate {
@@ -146,14 +156,6 @@ private:
     bool Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh, Search& search) const;
     // The ray for (x, y) reached in stages along the stop from a solved ray.
     bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
-public:
-    // Once a ray has been found, a point is sought only from the caller's start (AimFrom) and
-    // from the last ray found; the restart from the paraxial pupil and the approach in stages
-    // are left out. For the points of a grid, each beside one found before: a point neither
-    // start lands on lies beyond the reach of the object's light (or at its edge, where the
-    // rays graze a surface far outside its clear aperture) and is given up at a tenth of the
-    // cost. Off by default.
-    void SearchFromNeighboursOnly(bool on) { neighboursOnly_ = on; }
 
 private:
     // The whole of Aim and AimFrom; `start` is the caller's first try, or null.
@@ -167,7 +169,6 @@ private:
     double startBack_ = 0.0;  // how far in front of it a ray from infinity starts
     double tolerance_ = kDefaultRelativeTolerance;
     SkewTraceOptions toStop_;  // from the front row to the stop, rims ignored
-    bool neighboursOnly_ = false;
     bool haveLast_ = false;    // a ray has been found: the next starts from it
     Iterate last_;
     Jacobian lastJacobian_;

@@ -66,21 +66,60 @@ double RoundScale(double value) {
 
 // --- The ray-aberration page ------------------------------------------------------------------
 
+constexpr int kMaxPlotHeight = 120;
+constexpr int kMinPlotHeight = 24;
+constexpr int kFocalShiftPlotHeight = 48;  // with colour on, below the colour lines
+// The label column left of each plot's box, for its scale; it keeps its width as the scale
+// changes, so the box does not jump.
+constexpr int kLabelColumn = 7;
+
+constexpr float kFocalShiftCurve[3] = {0.85f, 0.85f, 0.85f};
+
+// One curve of the aberration plot: a fan's film errors, y (meridional) or x (sagittal), in a
+// colour.
+struct Curve {
+    const AnalysisFan* fan = nullptr;
+    bool sagittal = false;
+    float rgb[3] = {0.0f, 0.0f, 0.0f};
+};
+
+double ErrorUm(const AnalysisRay& ray, bool sagittal) {
+    return (sagittal ? ray.filmX : ray.filmHeight) * 1000.0;
+}
+
+// The scale's labels ("+100um" at the top of the box, "-100um" at its bottom) in the label
+// column left of the box.
+void DrawScaleLabels(const Box& area, const Box& box, const char* top, const char* bottom,
+                     PanelCanvas* canvas) {
+    Text(canvas, area.x, box.y + kBase, top);
+    Text(canvas, area.x, box.y + box.height, bottom);
+}
+
+// The plot's box in `area`: right of the label column, above the row of labels below it.
+Box PlotBox(const Box& area, const char* top, const char* bottom) {
+    const int labelChars = std::max<int>(
+        kLabelColumn, static_cast<int>(std::max(std::strlen(top), std::strlen(bottom))) + 1);
+    Box box = area;
+    box.x = area.x + labelChars * kChar;
+    box.width = area.width - labelChars * kChar;
+    box.height = area.height - kLine;
+    return box;
+}
+
 // The transverse ray aberration plot in `area`: film error (um) against pupil coordinate, for
-// the meridional fan (y, in its colour) and the sagittal fan (x, in its own), each a polyline
-// through the passing rays broken where rays are blocked with a dot per passing ray, the axes,
-// and a round scale that covers the largest error of either. The scale's labels stand left of
-// the plot's box and the pupil coordinate's ends (-1, +1) under it, the curves' names between
-// them where there is room, clear of the curves; with no ray to plot there is no scale.
-void DrawAberrationPlot(const ImageAnalysis& a, const Box& area, PanelCanvas* canvas) {
-    auto error = [](const AnalysisRay& ray, bool sagittal) {
-        return (sagittal ? ray.filmX : ray.filmHeight) * 1000.0;
-    };
+// each curve a polyline through the passing rays broken where rays are blocked and a dot per
+// passing ray, the axes, and a round scale that covers the largest error of them all. The
+// scale's labels stand left of the plot's box and the pupil coordinate's ends (-1, +1) under it,
+// the names of the meridional and sagittal curves between them where there is room, clear of the
+// curves; with no ray to plot there is no scale. The curves are drawn in order, the last over
+// the others.
+void DrawAberrationPlot(const Box& area, const Curve* curves, int curveCount,
+                        const float meridionalName[3], PanelCanvas* canvas) {
     double largest = 0.0;
     bool anyPoint = false;
-    for (const bool sagittal : {false, true}) {
-        for (const AnalysisRay& ray : sagittal ? a.sagittalFan : a.fan) {
-            const double um = error(ray, sagittal);
+    for (int c = 0; c < curveCount; ++c) {
+        for (const AnalysisRay& ray : *curves[c].fan) {
+            const double um = ErrorUm(ray, curves[c].sagittal);
             if (!ray.passed || !std::isfinite(um)) continue;
             anyPoint = true;
             largest = std::max(largest, std::fabs(um));
@@ -90,14 +129,7 @@ void DrawAberrationPlot(const ImageAnalysis& a, const Box& area, PanelCanvas* ca
     char top[24], bottom[24];
     std::snprintf(top, sizeof top, "+%gum", scale);
     std::snprintf(bottom, sizeof bottom, "-%gum", scale);
-    // The label column keeps its width as the scale changes, so the box does not jump.
-    constexpr int kLabelColumn = 7;
-    const int labelChars = std::max<int>(
-        kLabelColumn, static_cast<int>(std::max(std::strlen(top), std::strlen(bottom))) + 1);
-    Box box = area;
-    box.x = area.x + labelChars * kChar;
-    box.width = area.width - labelChars * kChar;
-    box.height = area.height - kLine;  // the row of -1 and +1 below
+    const Box box = PlotBox(area, top, bottom);
     if (box.width < 4 * kChar || box.height < 2) return;
 
     const float midY = box.y + box.height * 0.5f;
@@ -116,10 +148,7 @@ void DrawAberrationPlot(const ImageAnalysis& a, const Box& area, PanelCanvas* ca
     }
 
     Colour(canvas, kLabelGray);
-    if (anyPoint) {
-        Text(canvas, area.x, box.y + kBase, top);
-        Text(canvas, area.x, box.y + box.height, bottom);
-    }
+    if (anyPoint) DrawScaleLabels(area, box, top, bottom, canvas);
     const int labelRow = box.y + box.height + kBase + 2;
     Text(canvas, box.x, labelRow, "-1");
     Text(canvas, box.x + box.width - 2 * kChar, labelRow, "+1");
@@ -129,75 +158,220 @@ void DrawAberrationPlot(const ImageAnalysis& a, const Box& area, PanelCanvas* ca
     const int legendChars = static_cast<int>(std::strlen(meridional) + 2 + std::strlen(sagittal));
     if (box.width >= (legendChars + 6) * kChar) {
         const int legendX = static_cast<int>(midX) - legendChars * kChar / 2;
-        Colour(canvas, kMeridionalCurve);
+        Colour(canvas, meridionalName);
         Text(canvas, legendX, labelRow, meridional);
         Colour(canvas, kSagittalCurve);
         Text(canvas, legendX + static_cast<int>(std::strlen(meridional) + 2) * kChar, labelRow,
              sagittal);
     }
 
-    auto at = [&](const AnalysisRay& ray, bool sagittalFan, float& x, float& y) {
-        const double um = error(ray, sagittalFan);
-        if (!ray.passed || !std::isfinite(um)) return false;
-        x = midX + halfWidth * ray.pupil;
-        y = midY - halfHeight * static_cast<float>(um / scale);
-        return true;
-    };
-    // Each curve: a segment between each pair of neighbouring passing rays, then its dots. The
-    // sagittal curve first, so that the meridional one reads on top where the two meet.
-    for (const bool sagittalFan : {true, false}) {
-        const AnalysisFan& fan = sagittalFan ? a.sagittalFan : a.fan;
-        Colour(canvas, sagittalFan ? kSagittalCurve : kMeridionalCurve);
+    for (int c = 0; c < curveCount; ++c) {
+        const Curve& curve = curves[c];
+        auto at = [&](const AnalysisRay& ray, float& x, float& y) {
+            const double um = ErrorUm(ray, curve.sagittal);
+            if (!ray.passed || !std::isfinite(um)) return false;
+            x = midX + halfWidth * ray.pupil;
+            y = midY - halfHeight * static_cast<float>(um / scale);
+            return true;
+        };
+        Colour(canvas, curve.rgb);
+        // The polyline: a segment between each pair of neighbouring passing rays.
         float lastX = 0.0f, lastY = 0.0f;
         bool last = false;
-        for (const AnalysisRay& ray : fan) {
+        for (const AnalysisRay& ray : *curve.fan) {
             float x = 0.0f, y = 0.0f;
-            const bool here = at(ray, sagittalFan, x, y);
+            const bool here = at(ray, x, y);
             if (here && last) canvas->Line(lastX, lastY, x, y);
             last = here;
             lastX = x;
             lastY = y;
         }
-        for (const AnalysisRay& ray : fan) {
+        for (const AnalysisRay& ray : *curve.fan) {
             float x = 0.0f, y = 0.0f;
-            if (at(ray, sagittalFan, x, y)) canvas->Dot(x, y, 3.0f);
+            if (at(ray, x, y)) canvas->Dot(x, y, 3.0f);
         }
     }
 }
 
-constexpr int kMaxPlotHeight = 120;
-constexpr int kMinPlotHeight = 24;
+// The chromatic focal shift in `area`: the paraxial image's shift from the d-line's (um or mm,
+// vertical, + toward the lens) against the wavelength from 400 nm at the left to 700 nm at the
+// right, a polyline broken where the lens has no paraxial image, with the colour lenses'
+// wavelengths marked by dots in their fans' colours. The scale, round as the aberration plot's,
+// stands left of the box; "400" and "700nm" under its ends.
+void DrawFocalShiftPlot(const ColourAnalysis& c, const Box& area, PanelCanvas* canvas) {
+    double largest = 0.0;
+    for (const FocalShiftPoint& p : c.focalShift) {
+        if (std::isfinite(p.shiftMm)) largest = std::max(largest, std::fabs(p.shiftMm * 1000.0));
+    }
+    for (const WavelengthImage& w : c.wavelengths) {
+        const double shift = (w.paraxialImageZ - c.dParaxialImageZ) * 1000.0;
+        if (std::isfinite(shift)) largest = std::max(largest, std::fabs(shift));
+    }
+    const double scale = RoundScale(largest);  // um
+    char top[24], bottom[24];
+    if (scale >= 1000.0) {
+        std::snprintf(top, sizeof top, "+%gmm", scale / 1000.0);
+        std::snprintf(bottom, sizeof bottom, "-%gmm", scale / 1000.0);
+    } else {
+        std::snprintf(top, sizeof top, "+%gum", scale);
+        std::snprintf(bottom, sizeof bottom, "-%gum", scale);
+    }
+    const Box box = PlotBox(area, top, bottom);
+    if (box.width < 4 * kChar || box.height < 2) return;
 
-// The plot at the top, under it the numbers' lines (ComposePanelText's lines after the title).
+    const double firstNm = kFocalShiftFirstNm;
+    const double lastNm = kFocalShiftFirstNm + (kFocalShiftPoints - 1) * kFocalShiftStepNm;
+    const float midY = box.y + box.height * 0.5f;
+    const float halfHeight = box.height * 0.5f;
+    auto at = [&](double nm, double shiftUm, float& x, float& y) {
+        if (!std::isfinite(shiftUm) || nm < firstNm || nm > lastNm) return false;
+        x = box.x + static_cast<float>((nm - firstNm) / (lastNm - firstNm)) * box.width;
+        y = midY - halfHeight * static_cast<float>(shiftUm / scale);
+        return true;
+    };
+
+    // The zero line (the d-line's image), the box's left edge with the scale's ticks.
+    Colour(canvas, kAxisGray);
+    canvas->Line(static_cast<float>(box.x), midY, static_cast<float>(box.x + box.width), midY);
+    canvas->Line(static_cast<float>(box.x), static_cast<float>(box.y), static_cast<float>(box.x),
+                 static_cast<float>(box.y + box.height));
+    for (int end : {box.y, box.y + box.height}) {
+        canvas->Line(static_cast<float>(box.x), static_cast<float>(end),
+                     static_cast<float>(box.x) + 3.0f, static_cast<float>(end));
+    }
+
+    Colour(canvas, kLabelGray);
+    DrawScaleLabels(area, box, top, bottom, canvas);
+    // The wavelengths under the box's ends, as one piece of text.
+    char ends[kPanelLineCapacity];
+    const int endsLength = std::min<int>(box.width / kChar, kPanelLineCapacity - 1);
+    std::memset(ends, ' ', sizeof ends);
+    if (endsLength >= 9) {
+        std::memcpy(ends, "400", 3);
+        std::memcpy(ends + endsLength - 5, "700nm", 5);
+        canvas->Text(box.x, box.y + box.height + kBase + 2, ends, endsLength);
+    }
+
+    Colour(canvas, kFocalShiftCurve);
+    for (int k = 1; k < kFocalShiftPoints; ++k) {
+        const FocalShiftPoint& a = c.focalShift[static_cast<std::size_t>(k - 1)];
+        const FocalShiftPoint& b = c.focalShift[static_cast<std::size_t>(k)];
+        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+        if (at(a.wavelengthNm, a.shiftMm * 1000.0, ax, ay) &&
+            at(b.wavelengthNm, b.shiftMm * 1000.0, bx, by)) {
+            canvas->Line(ax, ay, bx, by);
+        }
+    }
+    for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
+        const WavelengthImage& w = c.wavelengths[i];
+        float x = 0.0f, y = 0.0f;
+        if (!at(w.wavelengthNm, (w.paraxialImageZ - c.dParaxialImageZ) * 1000.0, x, y)) continue;
+        canvas->SetColor(kColourFanColours[i].r, kColourFanColours[i].g, kColourFanColours[i].b);
+        canvas->Dot(x, y, 5.0f);
+    }
+}
+
+void SetRgb(float rgb[3], float r, float g, float b) {
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+}
+
+// The plot at the top, under it the numbers' lines (ComposePanelText's lines after the title),
+// and with colour on the colour lines and the focal shift plot. The plot's curves: the sagittal
+// fan's, then the meridional fan's, in its colour without colour; with colour on one meridional
+// curve per wavelength in its fan's colour, the d-line's last (or the d-line's alone in its
+// colour when the lens has no colour).
 int DrawRayAberrationPage(const PanelView& view, const PanelPlace& place, PanelCanvas* canvas) {
     const PanelText& text = *view.rayAberrationText;
+    const ColourPanelText* colourText = view.colourText;
+    const int colourLines = colourText != nullptr ? colourText->count : 0;
+    const ColourAnalysis& colour = view.pages->colour;
+    const bool colourReady = view.colour && colour.ready;
     int lineCount = place.titleLines;
     for (int i = 1; i < kPanelTextLines; ++i) {
         lineCount += WrappedLineCount(text.lines[i].data(), place.maxChars);
     }
+    for (int i = 0; i < colourLines; ++i) {
+        lineCount += WrappedLineCount(colourText->lines[i].data(), place.maxChars);
+    }
     const int textHeight = lineCount * kLine;
+    // With colour, the focal shift plot and the row of its labels below the colour lines, when
+    // the aberration plot keeps its least height beside it.
+    int focalArea = colourReady ? kFocalShiftPlotHeight + kLine + kPad : 0;
+    const auto plotHeightBeside = [&](int otherArea) {
+        return std::min(kMaxPlotHeight, place.room - textHeight - 3 * kPad - kLine - otherArea);
+    };
+    if (focalArea > 0 && plotHeightBeside(focalArea) < kMinPlotHeight) focalArea = 0;
     // The plot and the row of its pupil labels below it, when there is room for both.
-    int plotHeight = std::min(kMaxPlotHeight, place.room - textHeight - 3 * kPad - kLine);
+    int plotHeight = plotHeightBeside(focalArea);
     if (plotHeight < kMinPlotHeight) plotHeight = 0;
     const int plotArea = plotHeight > 0 ? plotHeight + kLine : 0;
-    const int height = std::min(place.room, textHeight + 3 * kPad + plotArea);
+    const int height = std::min(place.room, textHeight + 3 * kPad + plotArea + focalArea);
     if (canvas == nullptr) return height;
 
+    const ImageAnalysis& image = view.pages->image;
     const int x = place.x + kPad;
     const int bottom = place.y + height - kPad;
     int top = place.contentTop;
     if (plotHeight > 0) {
+        Curve curves[ColourLenses::kCount + 1];
+        int count = 0;
+        Curve& sagittal = curves[count++];
+        sagittal.fan = &image.sagittalFan;
+        sagittal.sagittal = true;
+        SetRgb(sagittal.rgb, kSagittalCurve[0], kSagittalCurve[1], kSagittalCurve[2]);
+        float meridionalName[3] = {kMeridionalCurve[0], kMeridionalCurve[1], kMeridionalCurve[2]};
+        if (view.colour) {
+            const FanColour& d = kColourFanColours[1];
+            SetRgb(meridionalName, d.r, d.g, d.b);
+        }
+        if (!colourReady) {
+            Curve& c = curves[count++];
+            c.fan = &image.fan;
+            SetRgb(c.rgb, meridionalName[0], meridionalName[1], meridionalName[2]);
+        } else {
+            // The d-line's fan is the panel's own analysis, drawn last over the others.
+            std::size_t d = ColourLenses::kCount;
+            for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
+                if (colour.wavelengths[i].wavelengthNm == kDLineNm) d = i;
+            }
+            for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
+                if (i == d) continue;
+                Curve& c = curves[count++];
+                c.fan = &colour.wavelengths[i].fan.fan;
+                SetRgb(c.rgb, kColourFanColours[i].r, kColourFanColours[i].g,
+                       kColourFanColours[i].b);
+            }
+            if (d < ColourLenses::kCount) {
+                Curve& c = curves[count++];
+                c.fan = &image.fan;
+                SetRgb(c.rgb, kColourFanColours[d].r, kColourFanColours[d].g,
+                       kColourFanColours[d].b);
+            }
+        }
         Box plot;
         plot.x = x;
         plot.y = top;
         plot.width = place.width - 2 * kPad;
         plot.height = plotArea;
-        DrawAberrationPlot(view.pages->image, plot, canvas);
+        DrawAberrationPlot(plot, curves, count, meridionalName, canvas);
         top = plot.y + plot.height + kPad;
     }
     Colour(canvas, kWhite);
     for (int i = 1; i < kPanelTextLines; ++i) {
         top = DrawWrapped(canvas, x, top, bottom, place.maxChars, text.lines[i].data());
+    }
+    for (int i = 0; i < colourLines; ++i) {
+        top = DrawWrapped(canvas, x, top, bottom, place.maxChars, colourText->lines[i].data());
+    }
+    if (focalArea > 0 && top + focalArea <= bottom) {
+        Box plot;
+        plot.x = x;
+        plot.y = top + kPad;
+        plot.width = place.width - 2 * kPad;
+        plot.height = kFocalShiftPlotHeight + kLine;
+        DrawFocalShiftPlot(colour, plot, canvas);
     }
     return height;
 }

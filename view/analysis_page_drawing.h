@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_pages.h"
 #include "view/analysis_panel_text.h"
+#include "view/colour_panel_text.h"
 #include "view/panel_canvas.h"
 #include "view/trace_mode.h"
 
@@ -18,7 +19,7 @@ constexpr int kPanelMargin = 8;       // between the panel and the window's edge
 constexpr int kPanelPadding = 6;      // inside the panel
 constexpr int kPanelLineHeight = 15;  // of the 9-by-15 font
 constexpr int kPanelCharWidth = 9;
-constexpr int kPanelBaseline = 11;    // from the top of a text line
+constexpr int kPanelBaseline = 11;  // from the top of a text line
 constexpr int kPanelMaxWidth = 330;
 
 // What a page's drawing reads.
@@ -26,8 +27,10 @@ struct PanelView {
     const AnalysisPages* pages = nullptr;
     TraceMode mode = TraceMode::Precise;
     bool colour = false;  // colour is on
-    // The ray-aberration page's words (ComposePanelText of pages->image).
+    // The ray-aberration page's words (ComposePanelText of pages->image) and, with colour on,
+    // its colour lines (ComposeColourPanelText of pages->colour; count 0 otherwise).
     const PanelText* rayAberrationText = nullptr;
+    const ColourPanelText* colourText = nullptr;
 };
 
 // Where the panel stands in the window, window pixels with y down.

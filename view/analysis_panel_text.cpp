@@ -1,12 +1,12 @@
 #include "view/analysis_panel_text.h"
 
-#include "analysis/analysis_pages.h"
-#include "view/line_writer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+
+#include "analysis/analysis_pages.h"
+#include "view/line_writer.h"
 
 namespace {
 

@@ -17,7 +17,8 @@ struct PanelText {
 
 // A page's title: its name and "exact trace" (in thick-lens mode with "(the model has none)":
 // the model images every point perfectly, so the panel analyses the real lens in both modes).
-void ComposePageTitle(const char* pageName, TraceMode mode, std::array<char, kPanelLineCapacity>& line);
+void ComposePageTitle(const char* pageName, TraceMode mode,
+                      std::array<char, kPanelLineCapacity>& line);
 
 // The ray-aberration page's title (ComposePageTitle) and the numbers' lines, in the panel's
 // order: rays and blockers (every blocking row,

@@ -45,8 +45,9 @@ void DrawLensLines(LensSystem& lens, Canvas& canvas, int segments) {
 
     canvas.SetColor(0.75f, 0.75f, 0.75f);
     canvas.SetLineWidth(1.0f);
+    // Padding rows only fill a lens to five rows: in air, they are no surface to draw.
     for (LensElement& e : lens.elements) {
-        if (e.enabled && !e.isStop) DrawSurfaceProfile(e, canvas, segments);
+        if (e.enabled && !e.isStop && !e.padding) DrawSurfaceProfile(e, canvas, segments);
     }
     for (std::size_t i = 0; i + 1 < lens.elements.size(); ++i) {
         const LensElement& cur = lens.elements[i];

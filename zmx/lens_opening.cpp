@@ -1,13 +1,11 @@
 #include "zmx/lens_opening.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 #include "zmx/text_decoding.h"
 
@@ -33,26 +31,6 @@ namespace {
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes the text to a fresh temporary file and loads it, so that a converted lens goes
-// through exactly the loader a lens file does.
-bool LoadText(LensSystem& lens, const std::string& text) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kavoptic-zmx-XXXXXX";
-    const int fd = mkstemp(&path[0]);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    const bool loaded = written == text.size() && lens.Load(path.c_str());
-    unlink(path.c_str());
-    return loaded;
 }
 
 }  // namespace
@@ -99,7 +77,8 @@ bool LoadLensFile(LensSystem& lens, const char* path, const std::vector<GlassOve
     if (!ReadFileBytes(path, bytes)) return loadAsWritten();
     std::string text;
     if (!ConvertZmxBytes(bytes, BaseName(path), overrides, text, why)) return false;
-    if (!LoadText(lens, text)) {
+    std::istringstream converted(text);
+    if (!lens.Load(converted)) {
         why = lens.loadError.empty() ? "the converted lens could not be loaded" : lens.loadError;
         return false;
     }

@@ -1,21 +1,11 @@
 #include "zmx/lens_rows.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
-#include "lens/asphere_line.h"
-#include "lens/lens_element.h"
-
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
+#include "lens/lens_table.h"
 
 Asphere RowAsphere(const LensRow& row) {
     Asphere a;
@@ -27,84 +17,63 @@ Asphere RowAsphere(const LensRow& row) {
     return a;
 }
 
-bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows, std::string* asphereError) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+namespace {
 
-    std::size_t i = 0;
-    std::string token;
-    // Reads the next token into `token`; at the end of the text it keeps the last one, as the
-    // loader does.
-    auto next = [&]() -> bool {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i >= text.size()) return false;
-        const std::size_t start = i;
-        while (i < text.size() && !IsBlank(text[i])) ++i;
-        token = text.substr(start, i - start);
-        return true;
-    };
-    auto value = [&]() { return static_cast<float>(std::strtod(token.c_str(), nullptr)); };
-
-    // As the loader: a comment longer than this that is an asphere line is refused.
-    constexpr std::size_t kLongestAsphereLine = 1024;
-    std::vector<AsphereLine> asphereLines;
+bool ReadRows(std::istream& in, LensFileRows& lens, std::string& why) {
+    LensTable table;
     std::string error;
-    std::vector<LensRow> read;
-    while (true) {
-        if (!next()) break;
-        if (token == "#") {
-            const std::size_t start = i;
-            while (i < text.size() && text[i] != '\n') ++i;
-            const std::string comment = text.substr(start, i - start);
-            AsphereLine line;
-            const AsphereLineParse parsed = ParseAsphereLine(
-                comment.substr(0, std::min(comment.size(), kLongestAsphereLine)), line, error);
-            if (parsed == AsphereLineParse::Comment) continue;
-            if (comment.size() > kLongestAsphereLine) {
-                error = "An asphere line is longer than " + std::to_string(kLongestAsphereLine) +
-                        " characters.";
-            }
-            if (comment.size() > kLongestAsphereLine || parsed == AsphereLineParse::Malformed) {
-                if (asphereError != nullptr) *asphereError = error;
-                return false;
-            }
-            asphereLines.push_back(line);
-            continue;
-        }
-        LensRow row;
-        row.radius = value();
-        next();
-        row.thickness = value();
-        next();
-        row.index = value();
-        next();
-        row.aperture = value();
-        if (row.radius == 0 && row.thickness == 0 && row.index == 0 && row.aperture == 0) {
-            return false;
-        }
-        row.isStop = row.radius == 0 && row.index == 0;
-        read.push_back(row);
-    }
-    // The loader's own rules give each row its asphere.
-    std::vector<LensElement> surfaces(read.size());
-    for (std::size_t k = 0; k < read.size(); ++k) surfaces[k].isStop = read[k].isStop;
-    if (!ApplyAsphereLines(asphereLines, surfaces, error)) {
-        if (asphereError != nullptr) *asphereError = error;
+    const LensTableEnd end = ReadLensTable(in, table, error);
+    if (end != LensTableEnd::Complete) {
+        why = end == LensTableEnd::BadCommentLine
+                  ? error
+                  : "cannot read the lens file (or a row is four zeros)";
         return false;
     }
-    for (std::size_t k = 0; k < read.size(); ++k) {
+    // The loader's own rules give each row its asphere, its dispersion from the glass and abbe
+    // lines, and mark the padding rows.
+    std::vector<LensElement> surfaces = FileOrderElements(table.rows);
+    std::vector<MediumDispersion> dispersion;
+    if (!ApplyCommentLines(table, surfaces, dispersion, why)) return false;
+    LensFileRows read;
+    for (std::size_t k = 0; k < table.rows.size(); ++k) {
+        const LensTableRow& t = table.rows[k];
+        LensRow row;
+        row.radius = t.radius;
+        row.thickness = t.thickness;
+        row.index = t.index;
+        row.aperture = t.aperture;
+        row.isStop = t.IsStop();
+        row.padding = surfaces[k].padding;
         const Asphere& a = surfaces[k].asphere;
-        if (a.IsSphere()) continue;
-        read[k].aspheric = true;
-        read[k].conic = a.conic;
-        for (int t = 0; t < Asphere::kTermCount; ++t) {
-            if (a.terms[t] != 0.0f) read[k].asphericTerms[t + 1] = a.terms[t];
+        if (!a.IsSphere()) {
+            row.aspheric = true;
+            row.conic = a.conic;
+            for (int i = 0; i < Asphere::kTermCount; ++i) {
+                if (a.terms[i] != 0.0f) row.asphericTerms[i + 1] = a.terms[i];
+            }
         }
+        if (k < dispersion.size()) row.dispersion = dispersion[k];
+        read.rows.push_back(row);
     }
-    rows = std::move(read);
+    read.design = table.design;
+    lens = std::move(read);
     return true;
+}
+
+}  // namespace
+
+bool ReadLensRows(const std::string& path, LensFileRows& lens, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot read the lens file (or a row is four zeros)";
+        return false;
+    }
+    return ReadRows(in, lens, why);
+}
+
+bool ReadLensRowsFromText(const std::string& text, LensFileRows& lens, std::string& why) {
+    std::istringstream in(text);
+    return ReadRows(in, lens, why);
 }
 
 std::string FloatText(double value) {

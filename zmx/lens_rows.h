@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "dispersion/medium_dispersion.h"
 #include "lens/asphere.h"
+#include "lens/design_lines.h"
 
 // One row of a lens description file (lengths in mm), object side first, with what a
 // conversion knows about where it came from.
@@ -22,6 +24,9 @@ struct LensRow {
     bool aspheric = false;
     double conic = 0.0;
     std::map<int, double> asphericTerms;
+    // How the index of the medium behind the row varies with wavelength (the lens file's glass
+    // and abbe lines): a table glass, an Abbe number, or unknown (air and the stop included).
+    MediumDispersion dispersion;
 };
 
 // The row's asphere as the lens file holds it (single precision); a sphere for a row that is
@@ -31,12 +36,22 @@ Asphere RowAsphere(const LensRow& row);
 // The radius a lens file gives a plane.
 constexpr double kFlatRadius = 1e8;
 
-// The rows of a lens description file, read by the loader's rules (whitespace-separated tokens,
-// four a row, a lone "#" where a row begins commenting out its line, numbers as atof reads
-// them), each aspheric row with its asphere lines' values. False when the file cannot be read,
-// a row is four zeros or an asphere line is malformed (its reason then in asphereError).
-bool ReadLensRows(const std::string& path, std::vector<LensRow>& rows,
-                  std::string* asphereError = nullptr);
+// A lens description file as the .zmx export reads it: its rows, each aspheric row with its
+// asphere lines' values and each padding row marked, and the design conditions its comment lines
+// keep.
+struct LensFileRows {
+    std::vector<LensRow> rows;
+    DesignConditions design;
+};
+
+// Reads the file with the loader's own reader (lens/lens_table.h) and rules. False, with the
+// reason in why, when the file cannot be read whole, a row is four zeros, or a comment line the
+// loader reads is malformed or cannot be applied (its own reason then: a glass line naming a
+// glass the table lacks, say). Glass and abbe lines are checked but not kept.
+bool ReadLensRows(const std::string& path, LensFileRows& lens, std::string& why);
+
+// Reads lens text (the converted lens, say) the same way.
+bool ReadLensRowsFromText(const std::string& text, LensFileRows& lens, std::string& why);
 
 // The shortest decimal form that reads back as the same single-precision value, as the loader
 // stores it (12.5, 1e+08, 0.000123).

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "lens/printable_text.h"
+
 namespace {
 
 // The lines of the text; CR LF, LF and a lone CR all end a line.
@@ -96,8 +98,8 @@ const std::set<std::string>& SurfaceKeywords() {
 // Keywords that may stand once only, in a surface or in the header.
 const std::set<std::string>& SingleKeywords() {
     static const std::set<std::string> keywords = {"TYPE", "CURV", "DISZ", "GLAS", "DIAM", "STOP",
-                                                   "CONI", "UNIT", "ENPD", "FNUM", "MODE", "GCAT",
-                                                   "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
+                                                   "CONI", "UNIT", "ENPD", "FNUM", "OBNA", "MODE",
+                                                   "GCAT", "FTYP", "XFLN", "YFLN", "MNUM", "NAME"};
     return keywords;
 }
 
@@ -121,14 +123,10 @@ public:
 private:
     static bool IsIndented(const std::string& line) { return !line.empty() && IsBlank(line[0]); }
 
-    // The message quotes the file: control characters in it become blanks, and a quoted token
-    // is cut at 60 bytes, so that the line prints as one plain line.
+    // The message quotes the file: control characters in it are escaped, and a quoted token is
+    // cut at 60 bytes, so that the line prints as one plain line.
     bool Fail(const std::string& what) {
-        why_ = "line " + std::to_string(lineNumber_) + ": ";
-        for (char c : what) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            why_.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
-        }
+        why_ = "line " + std::to_string(lineNumber_) + ": " + PrintableText(what);
         return false;
     }
 
@@ -241,6 +239,9 @@ private:
         } else if (key == "FNUM") {
             file_.hasFNumber = true;
             return Number(t, 1, file_.fNumber);
+        } else if (key == "OBNA") {
+            file_.hasObjectNA = true;
+            return Number(t, 1, file_.objectNA);
         } else if (key == "FLOA") {
             file_.floatByStop = true;
         } else if (key == "GCAT") {

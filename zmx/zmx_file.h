@@ -35,7 +35,9 @@ struct ZmxFile {
     bool hasEntrancePupil = false;
     double entrancePupilDiameter = 0.0;  // ENPD, in the file's unit
     bool hasFNumber = false;
-    double fNumber = 0.0;                 // FNUM: image-space f-number
+    double fNumber = 0.0;  // FNUM: image-space f-number
+    bool hasObjectNA = false;
+    double objectNA = 0.0;                // OBNA: the object-space numerical aperture
     bool floatByStop = false;             // FLOA: the stop's DIAM sets the aperture
     std::vector<std::string> catalogues;  // GCAT, in order of preference
     int fieldType = 0;                    // first value of FTYP: 0 angle, 1 object height,

@@ -3,25 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "zmx/glass_table.h"
+#include "dispersion/glass_table.h"
+#include "zmx/converted_lens.h"
+#include "zmx/glass_resolution.h"
 #include "zmx/lens_rows.h"
 #include "zmx/text_decoding.h"
 #include "zmx/zmx_file.h"
 
-// An index given on the command line for a glass by name (--glass NAME=INDEX).
-struct GlassOverride {
-    std::string name;
-    double index = 0.0;
-};
-
-// Reads "NAME=INDEX" (an index from 1 to 4, finite). False, naming the fault in why, otherwise.
-bool ParseGlassOverride(const std::string& text, GlassOverride& glass, std::string& why);
-
-// A lens converted from a .zmx file: its rows and the header that says how they were found.
-struct ConvertedLens {
-    std::vector<LensRow> rows;
-    std::vector<std::string> header;  // the header's lines, without the leading "# "
-};
+// The .zmx import: a parsed file through the stages of a conversion, each with its input and
+// output types. Its prescription in mm (zmx/zmx_prescription.h), the index behind each surface
+// (zmx/glass_resolution.h), the rows with the stop placed (zmx/stop_placement.h), the clear
+// apertures sized (zmx/aperture_sizing.h), the rows and header written (zmx/converted_lens.h).
 
 // What the conversion is told besides the file.
 struct ZmxSource {
@@ -36,10 +28,6 @@ struct ZmxSource {
 // is. table may be null when no table could be read; it is needed only for catalogue glasses.
 bool ConvertZmx(const ZmxFile& file, const ZmxSource& source, const GlassTable* table,
                 const std::vector<GlassOverride>& overrides, ConvertedLens& lens, std::string& why);
-
-// The lens description file for the converted lens: the header as "# " lines, the column line,
-// then the rows.
-std::string LensText(const ConvertedLens& lens);
 
 // The whole way from a file's bytes to lens text: decodes, parses, finds the glass table when
 // it is needed, converts. False with the reason in why.

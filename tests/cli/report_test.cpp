@@ -161,6 +161,28 @@ TEST(Report, FocusAndFStopOptionsActAsTheViewerWould) {
     }
 }
 
+// An afocal lens (two lenses a sum of focal lengths apart) opens as any lens file does, and the
+// report says "afocal": true: by the paraxial trace here its focal length lies beyond 10^6 mm,
+// though the real rays at an eighth of the aperture, bent by spherical aberration, give one of
+// tens of metres. A lens that forms an image has no such key.
+TEST(Report, SaysAnAfocalLensIsAfocal) {
+    const std::string relay = FixturePath("afocal_relay.lens");
+    const auto cp = reference::ParaxialCardinalPoints(reference::ReadLayout(relay));
+    ASSERT_GT(std::fabs(cp.rearPrincipal - cp.rear), 1e6);
+    const nlohmann::json report = ParseReport(RunReport({relay}));
+    ASSERT_TRUE(report.contains("afocal"));
+    EXPECT_EQ(report["afocal"], true);
+    const LensSystem lens = Prepared(relay);
+    ExpectDescribes(report, lens, InitialScale(kViewerWindowHeight, lens.MaxAperture()));
+
+    for (const std::string& lens : BundledLensPaths()) {
+        SCOPED_TRACE(lens);
+        const auto bundled = reference::ParaxialCardinalPoints(reference::ReadLayout(lens));
+        ASSERT_LT(std::fabs(bundled.rearPrincipal - bundled.rear), 1e6);
+        EXPECT_EQ(ParseReport(RunReport({lens})).count("afocal"), 0u);
+    }
+}
+
 TEST(Report, WritesNullForNumbersThatAreNotFinite) {
     // A lens of surfaces in air has no power: its focal points lie at infinity.
     const std::string path = FixturePath("hostile/all_air.lens");

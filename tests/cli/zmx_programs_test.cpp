@@ -128,7 +128,95 @@ TEST(ZmxPrograms, ReportSaysWhyAZmxCannotBeOpenedAndTakesTheMissingGlass) {
               0u);
 }
 
+// The export refuses, with status 1 and the row and its reason, a lens it cannot write as a
+// .zmx file that the import reads back, and writes no file.
+TEST(ZmxPrograms, ConvertRefusesToWriteAZmxTheImportWouldNotReadBack) {
+    const std::string lens = FixturePath("export_refused/index_above_four.lens");
+    const TempFile output("", "never.zmx");
+    std::filesystem::remove(output.path());
+    const ProcessResult run =
+        RunProgram(KAVOPTIC_CONVERT_EXE, {"--to", "zmx", lens, output.path()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "kavoptic-convert: cannot convert " + lens +
+                           ": row 4: the index 5 is not one the import takes (1 to 4)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(output.path()));
+}
+
+// Each case of the import opens, or is refused with its reason on the line after "Cannot open
+// the lens file", alike in the report and in kavoptic-convert.
+struct OpeningCase {
+    const char* fixture;
+    std::vector<std::string> glasses;
+    const char* refusalStart;  // "" when it opens
+};
+
+const OpeningCase kOpeningCases[] = {
+    {"refused_stale_indices_cooke.zmx", {}, "the file's stored indices are out of date: "},
+    {"refused_stale_indices_cooke.zmx", {"--glass", "LASFN30=1.8033", "--glass=LASF32=1.8034"}, ""},
+    {"refused_afocal_relay.zmx", {}, "the lens is afocal: "},
+    {"refused_f2_in_no_listed_catalogue.zmx", {}, "surface 1: glass F2 is in none of "},
+    {"refused_f2_in_no_listed_catalogue.zmx", {"--glass", "F2=1.62004"}, ""},
+    {"refused_image_in_glass.zmx", {}, "surface 5, the last in front of the image, has WATER"},
+    {"glass_on_image_surface.zmx", {}, ""},
+    {"glass_name_spellings.zmx", {}, ""},
+    {"f2_without_gcat.zmx", {}, ""},
+    {"stop_without_diam_85mm.zmx", {}, ""},
+    {"four_rows_padded.zmx", {}, ""},
+};
+
+TEST(ZmxPrograms, TheImportsCasesOpenOrAreRefusedAlikeInTheReportAndTheConverter) {
+    for (const OpeningCase& c : kOpeningCases) {
+        const std::string path = ZmxFixturePath(c.fixture);
+        SCOPED_TRACE(path);
+        std::vector<std::string> args = c.glasses;
+        args.push_back(path);
+        const ProcessResult report = RunProgram(KAVOPTIC_REPORT_EXE, args);
+        const ProcessResult convert = RunProgram(KAVOPTIC_CONVERT_EXE, args);
+        if (*c.refusalStart == '\0') {
+            EXPECT_EQ(report.exitStatus, 0) << report.err;
+            EXPECT_EQ(convert.exitStatus, 0) << convert.err;
+            EXPECT_EQ(nlohmann::json::parse(report.out).count("afocal"), 0u);
+            continue;
+        }
+        EXPECT_EQ(report.exitStatus, 1);
+        const std::string first = "Cannot open the lens file: " + path + ".\n";
+        ASSERT_EQ(report.err.rfind(first, 0), 0u) << report.err;
+        const std::string why = report.err.substr(first.size());
+        EXPECT_EQ(why.rfind(c.refusalStart, 0), 0u) << why;
+        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 1);
+        EXPECT_EQ(convert.exitStatus, 1);
+        EXPECT_EQ(convert.err, "kavoptic-convert: cannot convert " + path + ": " + why);
+    }
+    // The 85 mm whose stop has no DIAM opens at the f-number of the lens file it came from.
+    const auto fromZmx = nlohmann::json::parse(
+        RunProgram(KAVOPTIC_REPORT_EXE, {ZmxFixturePath("stop_without_diam_85mm.zmx")}).out);
+    const auto fromLens =
+        nlohmann::json::parse(RunProgram(KAVOPTIC_REPORT_EXE, {BundledLensPath()}).out);
+    EXPECT_EQ(fromZmx["minFStop"], fromLens["minFStop"]);
+}
+
 #ifdef KAVOPTIC_VIEWER_EXE  // built with the viewer
+TEST(ZmxPrograms, ViewerRefusesAZmxWithStaleIndicesAndOpensItWithTheGlassesGiven) {
+    const std::string cooke = ZmxFixturePath("refused_stale_indices_cooke.zmx");
+    const ProcessResult refused = RunProgram(KAVOPTIC_VIEWER_EXE, {cooke});
+    EXPECT_EQ(refused.exitStatus, 255);
+    const std::string tail = "Cannot open the lens file: " + cooke +
+                             ".\nthe file's stored indices are out of date: SF10 (surface 3) "
+                             "stores nd 1.62004 where the glass table has 1.72825 (SCHOTT); so the "
+                             "stored indices of LASFN30 (surface 1) and LASF32 (surface 6), which "
+                             "the glass table lacks, cannot be trusted; give them with --glass "
+                             "LASFN30=INDEX --glass LASF32=INDEX\n";
+    ASSERT_GE(refused.out.size(), tail.size());
+    EXPECT_EQ(refused.out.substr(refused.out.size() - tail.size()), tail);
+
+    const ProcessResult opened = RunProcessUntilOutput(
+        {KAVOPTIC_VIEWER_EXE, "--glass", "LASFN30=1.8033", "--glass", "LASF32=1.8034", cooke},
+        "---------------------------------------------\n\n", 3.0, 60.0);
+    EXPECT_TRUE(opened.killedAfterOutput) << opened.out << opened.err;
+    EXPECT_EQ(opened.out.find("Cannot open"), std::string::npos) << opened.out;
+}
+
 TEST(ZmxPrograms, ViewerRefusesAZmxItCannotConvertAfterTheBanner) {
     const std::string mirror = ZmxFixturePath("catadioptric_US5331467.zmx");
     const ProcessResult run = RunProgram(KAVOPTIC_VIEWER_EXE, {mirror});

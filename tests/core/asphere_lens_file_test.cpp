@@ -120,6 +120,10 @@ TEST(AsphereLensFile, BadLinesAreRefusedWithTheirReason) {
         {"# asphere A2: 6 1e-3",
          "Asphere line \"# asphere A2: 6 1e-3\": row 6 does not exist (the "
          "file has 5 rows)."},
+        // A control character in the line is shown escaped, not printed as it is.
+        {"# asphere: 2 -1\x1d",
+         "Asphere line \"# asphere: 2 -1\\x1D\": k \"-1\\x1D\" is not a number within the "
+         "float range."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -290,3 +290,62 @@ TEST(GlassLensFile, TheLinesChangeNothingALensComputesAtTheDLine) {
         for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].index, b[i].index) << i;
     }
 }
+
+// A control character in a bad glass or abbe line is shown escaped (\xHH) in the reason, which
+// stays one plain line.
+TEST(GlassLensFile, ControlCharactersInABadLineAreShownEscaped) {
+    const struct Case {
+        const char* line;
+        const char* reasonStart;
+    } cases[] = {
+        {"# abbe: 1 64\x01",
+         "Abbe line \"# abbe: 1 64\\x01\": the Abbe number \"64\\x01\" is not a "
+         "number."},
+        {"# glass: 1 N-BK7\x1b",
+         "Glass line \"# glass: 1 N-BK7\\x1B\": glass N-BK7\\x1B is not in the glass table "
+         "(nearest: "},
+        {"# glass: 1 N-BK7 SCH\x7fOTT",
+         "Glass line \"# glass: 1 N-BK7 SCH\\x7FOTT\": catalogue SCH\\x7FOTT is not in the glass "
+         "table, which has "},
+        {"# glass: 1 N-BK8\x02 SCHOTT",
+         "Glass line \"# glass: 1 N-BK8\\x02 SCHOTT\": glass N-BK8\\x02 is not in catalogue "
+         "SCHOTT (nearest: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reasonStart);
+        const TempFile file(std::string(kRows) + c.line + "\n");
+        LensSystem lens;
+        EXPECT_FALSE(lens.Load(file.c_str()));
+        EXPECT_EQ(lens.loadError.substr(0, std::string(c.reasonStart).size()), c.reasonStart);
+        for (const char ch : lens.loadError) {
+            const unsigned char u = static_cast<unsigned char>(ch);
+            EXPECT_FALSE(u < 0x20 || u == 0x7F) << static_cast<int>(u);
+        }
+    }
+}
+
+// The loader's stream entry reads glass and abbe lines as a file: the same dispersion, the same
+// reason for a bad line.
+TEST(GlassLensFile, AStreamGivesTheSameDispersionAsAFile) {
+    const std::string texts[] = {
+        "# glass: 1 N-BK7 SCHOTT\n" + std::string(kRows) + "# abbe: 4 36.37\n",
+        std::string(kRows) + "# glass: 2 N-BK7\n",
+        std::string(kRows) + "# abbe: 4 9\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const TempFile file(text);
+        LensSystem fromFile, fromStream;
+        const bool fileOk = fromFile.Load(file.c_str());
+        std::istringstream in(text);
+        EXPECT_EQ(fromStream.Load(in), fileOk);
+        EXPECT_EQ(fromStream.loadError, fromFile.loadError);
+        EXPECT_TRUE(lens_state::SameElements(fromFile, fromStream));
+        ASSERT_EQ(fromStream.rowDispersion.size(), fromFile.rowDispersion.size());
+        for (std::size_t i = 0; i < fromFile.rowDispersion.size(); ++i) {
+            EXPECT_EQ(fromStream.rowDispersion[i].source, fromFile.rowDispersion[i].source) << i;
+            EXPECT_EQ(fromStream.rowDispersion[i].glass, fromFile.rowDispersion[i].glass) << i;
+            EXPECT_EQ(fromStream.rowDispersion[i].Vd(), fromFile.rowDispersion[i].Vd()) << i;
+        }
+    }
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ios>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -431,3 +434,62 @@ TEST(BundledLenses, EveryLensLoadsWithItsStop) {
     ASSERT_TRUE(standard.ok);
     EXPECT_EQ(standard.lens.elements.size(), 13u);
 }
+
+namespace {
+
+// A stream that gives its text and then fails, as a device that breaks part-way does.
+class FailingAfterText : public std::streambuf {
+public:
+    explicit FailingAfterText(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("the device broke"); }
+
+private:
+    std::string text_;
+};
+
+// The stream entry of the loader: a text read from memory loads exactly as the same text in a
+// file, whatever the outcome, with the same reason; a stream that breaks part-way fails as a
+// file that cannot be read whole does.
+TEST(LensFile, AStreamLoadsAsTheSameTextInAFile) {
+    const std::string longToken(2000, '7');
+    const std::pair<const char*, std::string> cases[] = {
+        {"five rows", kFiveRows},
+        {"four rows", "50 2.5 1.5 20\n-80 1.0 1.0 20\n0 3.0 0 12\n-40 4.0 1.6 18\n"},
+        {"a row of four zeros", "50 2.5 1.5 20\n0 0 0 0\n" + kFiveRows},
+        {"comments and one line",
+         "# radius ...\n50 2.5 1.5 20 -80 1 1 20 # rest\n0 3 0 12\n"
+         "-40 4 1.6 18 60 40 1 18"},
+        {"an asphere line", "# asphere: 4 -1 1e-5\n" + kFiveRows},
+        {"an asphere line on the stop", "# asphere: 3 -1\n" + kFiveRows},
+        {"a malformed asphere line", kFiveRows + "# asphere: 2 k\n50 1 1 1\n"},
+        {"a token too long", "50 2.5 1.5 20\n" + longToken + "\n" + kFiveRows},
+        {"a row cut short", kFiveRows + "35 2"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const Loaded fromFile = LoadContents(text);
+        Loaded fromStream;
+        std::istringstream in(text);
+        fromStream.ok = fromStream.lens.Load(in);
+        EXPECT_EQ(fromStream.ok, fromFile.ok);
+        EXPECT_TRUE(lens_state::SameElements(fromFile.lens, fromStream.lens));
+        EXPECT_EQ(fromStream.lens.loadError, fromFile.lens.loadError);
+    }
+
+    FailingAfterText broken("50 2.5 1.5 20\n-80 1.0 1.0 20\n");
+    std::istream in(&broken);
+    LensSystem lens;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = lens.Load(in));
+    EXPECT_FALSE(ok);
+    ExpectElements(lens, {
+                             {false, -80.0f, -2.5f, 1.5f, 20.0f},
+                             {false, 50.0f, 0.0f, 1.0f, 20.0f},
+                         });
+}
+
+}  // namespace

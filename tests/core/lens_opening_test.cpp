@@ -105,6 +105,7 @@ TEST(LensOpening, GlassOptionsAreTakenOutOfTheArguments) {
     EXPECT_EQ(argv[3], nullptr);
     ASSERT_EQ(glasses.size(), 2u);
     EXPECT_EQ(glasses[0].name, "BK7");
+    EXPECT_EQ(glasses[1].name, "F2");  // the one-word form: the name after "--glass="
     EXPECT_EQ(glasses[1].index, 1.62);
 
     std::string b0 = "kavoptic", b1 = "lens.zmx", b2 = "--glass";

@@ -13,6 +13,7 @@
 #include "paraxial/lens_preparation.h"
 #include "tests/support/reference_optics.h"
 #include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/zmx_fixtures.h"
 
 namespace {
@@ -99,10 +100,10 @@ TEST(ZmxApertureSizing, TheStopsOwnSemiDiameterAndAnOffAxisField) {
     ExpectApertures("no_apertures_float_stop.zmx", Apertures(marginal, chief));
 }
 
-TEST(ZmxApertureSizing, ANearObjectAndAnObjectHeight) {
-    // The object 500 mm in front, ENPD 8, an object height of 20 mm. The marginal ray leaves the
-    // axial object point for the rim of the entrance pupil; the chief ray leaves the object's
-    // top for the centre of the stop.
+// The object 500 mm in front, ENPD 8, an object height of 20 mm. The marginal ray leaves the
+// axial object point for the rim of the entrance pupil; the chief ray leaves the object's top for
+// the centre of the stop.
+std::vector<double> NearObjectApertures() {
     const auto lens = TwoElements();
     auto trace = [&](double yObject, double u) {
         return reference::ParaxialFromObjectSide(lens, yObject + 500.0 * u, u).heights;
@@ -118,7 +119,59 @@ TEST(ZmxApertureSizing, ANearObjectAndAnObjectHeight) {
     const auto c0 = trace(20.0, 0.0);
     const auto c1 = trace(20.0, 0.001);
     const double u = -c0[kStop] / (c1[kStop] - c0[kStop]) * 0.001;
-    ExpectApertures("no_apertures_near_object.zmx", Apertures(marginal, trace(20.0, u)));
+    return Apertures(marginal, trace(20.0, u));
+}
+
+TEST(ZmxApertureSizing, ANearObjectAndAnObjectHeight) {
+    ExpectApertures("no_apertures_near_object.zmx", NearObjectApertures());
+}
+
+TEST(ZmxApertureSizing, ANearObjectInAFileInCentimetres) {
+    // The same lens in cm: the object distance is a length like any other.
+    ExpectApertures("no_apertures_near_object_cm.zmx", NearObjectApertures());
+}
+
+// The bundled 85 mm written as .zmx with its stop's DIAM left out, and no ENPD or FNUM: the stop
+// gets the widest opening that a paraxial axial beam fills through the other surfaces' clear
+// apertures, which the paraxial trace here finds from the lens file's own rows. The program's
+// start-up f-number search (which leaves the stop out) then finds the lens file's f/1.43.
+TEST(ZmxApertureSizing, AStopWithoutDiamOpensAsFarAsTheOtherAperturesLetTheAxialBeam) {
+    const auto conversion = Convert("stop_without_diam_85mm.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const std::string lensFile = SourcePath("lenses/nikkor_85mm_f1.4_US4396256.lens");
+    const auto original = reference::ReadLayout(lensFile);
+    const auto heights = reference::ParaxialFromObjectSide(original, 1.0, 0.0).heights;
+    const std::size_t stop = reference::StopIndex(original);
+    double fill = 1e300;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        if (i == stop) continue;
+        fill = std::min(fill, original[i].aperture / 2 / std::fabs(heights[i]));
+    }
+    const double expected = 2 * fill * std::fabs(heights[stop]);
+    const std::vector<Row> rows = RowsOf(conversion.text);
+    ASSERT_EQ(rows.size(), original.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double aperture = i == stop ? expected : original[i].aperture;
+        EXPECT_NEAR(rows[i].aperture, aperture, 1e-6 * aperture) << "row " << i + 1;
+    }
+    EXPECT_NE(conversion.text.find("# approximation: stop: the file gives it no DIAM and the lens "
+                                   "no ENPD or FNUM; its diameter, "),
+              std::string::npos)
+        << conversion.text;
+    const auto cp = reference::ParaxialCardinalPoints(original);
+    const double f = cp.rearPrincipal - cp.rear;
+    EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f, 1e-5 * f);
+    // The entrance pupil of that beam: the ray of unit height scaled by fill.
+    EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "f-number"), f / (2 * fill), 1e-5);
+
+    const TempFile file(conversion.text);
+    LensSystem converted, bundled;
+    ASSERT_TRUE(converted.Load(file.c_str()));
+    ASSERT_TRUE(bundled.Load(lensFile.c_str()));
+    ASSERT_EQ(PrepareLens(converted, 2000.0f), PreparationResult::Ready);
+    ASSERT_EQ(PrepareLens(bundled, 2000.0f), PreparationResult::Ready);
+    EXPECT_EQ(converted.minFStop, bundled.minFStop);
+    EXPECT_NEAR(converted.minFStop, 1.43, 0.005);
 }
 
 TEST(ZmxApertureSizing, SizedAperturesFitTheirSpheresAndKeepEdgesApart) {
@@ -139,6 +192,32 @@ TEST(ZmxApertureSizing, SizedAperturesFitTheirSpheresAndKeepEdgesApart) {
     EXPECT_GE(edge, 0.5 - 1e-6);
     EXPECT_NE(conversion.text.find("# approximation: sized clear apertures were reduced"),
               std::string::npos);
+}
+
+// Four rows (a cemented doublet behind its stop) are one too few: one padding row is added.
+TEST(ZmxApertureSizing, FourRowsArePaddedToFive) {
+    const auto conversion = Convert("four_rows_padded.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const std::vector<Row> rows = RowsOf(conversion.text);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4].radius, 1e8);
+    EXPECT_EQ(rows[4].index, 1.0);
+    EXPECT_EQ(rows[4].aperture, 22.0);
+    EXPECT_NE(conversion.text.find("\n# padding: 5\n"), std::string::npos) << conversion.text;
+    const std::vector<Row> doublet = {
+        {0, 2, 0, 10}, {62.5, 6, 1.5168, 22}, {-1 / 0.023, 2.5, 1.6727, 22}, {-200, 95, 1, 22}};
+    const reference::CardinalPoints cp =
+        reference::ParaxialCardinalPoints(reference::Layout(doublet));
+    const auto padded = reference::Layout(rows);
+    EXPECT_LT(padded[4].vertexZ, padded[3].vertexZ);
+    EXPECT_GT(padded[4].vertexZ, cp.rear);
+    EXPECT_NEAR(rows[3].thickness + rows[4].thickness, 95.0, 1e-5);
+    const TempFile file(conversion.text);
+    LensSystem lens;
+    ASSERT_TRUE(lens.Load(file.c_str()));
+    ASSERT_EQ(lens.elements.size(), 5u);
+    EXPECT_TRUE(lens.elements.front().padding);  // the list runs from the film side
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_FALSE(lens.elements[i].padding) << i;
 }
 
 TEST(ZmxApertureSizing, FewerThanFiveRowsArePaddedWithRowsThatChangeNothing) {

@@ -88,6 +88,31 @@ const Case kCases[] = {
     {"even_asphere.zmx", kTwoElements,
      "# aspheric surface: row 1: surface 1, an even asphere (conic -0.5, r^4 1.5e-05, r^6 "
      "-2e-08), kept exactly in its asphere line\n"},
+    {"unit_m.zmx", kTwoElements, "# unit: M, every length multiplied by 1000 to mm"},
+    // SCBD's first value is the order of the decentres and tilts, not one of them.
+    {"scbd_first_value_on_centred_surface.zmx", kTwoElements, "# stop: surface 3"},
+    // The stop row goes on the side the surface bulges away from near the axis, where its r^2
+    // term counts as much as CURV: CURV 0.01 with PARM 1 -0.01 curves as a radius of -100.
+    {"stop_on_asphere_bulging_back.zmx",
+     {{100, 0, 1.6, 20}, {0, 5, 0, 20}, {-40, 2, 1, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}},
+     "# stop: on surface 1 (curved): a stop row of thickness 0 at its vertex, behind it"},
+    {"stop_on_asphere_bulging_forward.zmx",
+     {{0, 0, 0, 20}, {-100, 5, 1.6, 20}, {-40, 2, 1, 18}, {100, 4, 1.7, 18}, {-50, 40, 1, 20}},
+     "# stop: on surface 1 (curved or glass): a stop row of thickness 0 at its vertex, in front "
+     "of it"},
+    {"glass_on_image_surface.zmx", kTwoElements,
+     "#   surface 6, the image surface: GLAS N-BK7 ignored (no light goes on past the image)\n"},
+    {"glass_name_spellings.zmx", WithIndices(1.458464, 1.433849),
+     "#   surface 1: F_SILICA, fused silica, taken as SILICA, nd 1.458464 from the glass table "
+     "(MISC)\n#   surface 4: CALCIUM_FLUORIDE, calcium fluoride, taken as CAF2, nd 1.433849 from "
+     "the glass table (MISC)\n"},
+    // Schott's F2 (1.62004), not CDGM's (1.612929), which comes first in the table.
+    {"f2_without_gcat.zmx", WithIndices(1.62004, 1.7),
+     "#   surface 1: F2, nd 1.62004 from the glass table (SCHOTT)\n"},
+    {"refused_f2_in_no_listed_catalogue.zmx",
+     WithIndices(1.612929, 1.7),
+     "#   surface 1: F2, nd 1.612929 given with --glass\n",
+     {{"F2", 1.612929}}},
 };
 
 TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
@@ -98,12 +123,68 @@ TEST(ZmxImport, EachFixtureGivesItsRowsAndSaysHowInTheHeader) {
         ExpectRows(RowsOf(conversion.text), c.rows);
         EXPECT_NE(conversion.text.find(c.headerText), std::string::npos) << conversion.text;
 
+        // The header's focal length is that of the rows, by the paraxial trace here (the r^2
+        // term of an asphere, which bends paraxial rays too, aside).
+        if (conversion.text.find("# asphere A2:") == std::string::npos) {
+            const auto cp = reference::ParaxialCardinalPoints(reference::Layout(c.rows));
+            const double f = cp.rearPrincipal - cp.rear;
+            EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f,
+                        1e-5 * std::fabs(f));
+        }
+
         // And the loader takes the text as it is.
         const TempFile file(conversion.text);
         LensSystem lens;
         EXPECT_TRUE(lens.Load(file.c_str()));
         EXPECT_EQ(lens.elements.size(), c.rows.size());
     }
+}
+
+// The Cooke triplet's SF10 stores 1.62004 where the table has 1.72825: the file's stored
+// indices are stale, and those of the two glasses the table lacks are not taken (the refusal
+// is in kRefusals). Given with --glass, they are; SF10 comes from the table. The focal length
+// is that of the file's own numbers with those indices, by the paraxial trace here.
+TEST(ZmxImport, GlassesWithStaleStoredIndicesAreTakenAsGivenWithGlass) {
+    const auto conversion =
+        Convert("refused_stale_indices_cooke.zmx", {{"LASFN30", 1.8033}, {"LASF32", 1.8034}});
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    const std::vector<Row> file = {{1 / 0.08038721978664398, 5.514017105102539, 1.8033, 1},
+                                   {1 / -0.0055170138366520405, 2.6377501487731934, 1, 1},
+                                   {1 / -0.08089042454957962, 1.017357349395752, 1.72825, 1},
+                                   {1 / 0.09821353852748871, 0.7544687986373901, 1, 1},
+                                   {0, 1.6761058568954468, 0, 1},
+                                   {1 / 0.03927339240908623, 1.6096280813217163, 1.8034, 1},
+                                   {1 / -0.08959288895130157, 18.660079956054688, 1, 1}};
+    const std::vector<Row> rows = RowsOf(conversion.text);
+    ASSERT_EQ(rows.size(), file.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        EXPECT_FLOAT_EQ(static_cast<float>(rows[i].radius), static_cast<float>(file[i].radius));
+        EXPECT_FLOAT_EQ(static_cast<float>(rows[i].thickness),
+                        static_cast<float>(file[i].thickness));
+        EXPECT_FLOAT_EQ(static_cast<float>(rows[i].index), static_cast<float>(file[i].index));
+    }
+    const auto cp = reference::ParaxialCardinalPoints(reference::Layout(file));
+    const double f = cp.rearPrincipal - cp.rear;
+    EXPECT_NEAR(zmx_fixtures::HeaderNumber(conversion.text, "focal length"), f, 1e-5 * f);
+    EXPECT_GT(f, 0.0);  // the stale indices gave a negative focal length of metres
+}
+
+// The afocal relay of the refusals is afocal by the paraxial trace here too: its focal length,
+// from the file's numbers, lies far beyond the 10^6 mm at which the import calls a lens afocal.
+TEST(ZmxImport, TheRefusedRelayIsAfocal) {
+    const std::vector<Row> relay = {{25, 4, 1.5, 20},
+                                    {1e8, 47.333333333333333, 1, 20},
+                                    {0, 47.333333333333333, 0, 10},
+                                    {1e8, 4, 1.5, 20},
+                                    {-25, 50, 1, 20}};
+    const auto cp = reference::ParaxialCardinalPoints(reference::Layout(relay));
+    EXPECT_GT(std::fabs(cp.rearPrincipal - cp.rear), 1e6);
+    // Two millimetres more between the lenses and it is a lens of about -1.2 m.
+    std::vector<Row> apart = relay;
+    apart[2].thickness += 2;
+    const auto near = reference::ParaxialCardinalPoints(reference::Layout(apart));
+    EXPECT_LT(std::fabs(near.rearPrincipal - near.rear), 1e4);
 }
 
 TEST(ZmxImport, AnEvenAsphereKeepsItsTermsInItsRowAndItsAsphereLine) {
@@ -209,9 +290,25 @@ const Refusal kRefusals[] = {
     {"refused_duplicate_keyword.zmx", "line 19: CURV given twice in SURF 2"},
     {"refused_no_surf_0.zmx", "no surfaces: the file has no SURF 0"},
     {"refused_surfaces_out_of_order.zmx", "line 5: SURF 1 where SURF 0 was expected"},
-    {"refused_truncated.zmx",
-     "surface 4, the last in the file, has glass MODEL behind it; the image surface lies in air "
-     "(is the file cut short?)"},
+    {"refused_image_in_glass.zmx",
+     "surface 5, the last in front of the image, has WATER (nd 1.333) behind it: the image would "
+     "lie in that medium, and a lens file has air behind its last surface"},
+    {"refused_afocal_relay.zmx",
+     "the lens is afocal: light that enters it parallel to the axis leaves it parallel (a "
+     "paraxial focal length of 4.72509e+14 mm, beyond 10^6 mm), so it forms no image to show"},
+    {"refused_stale_indices_cooke.zmx",
+     "the file's stored indices are out of date: SF10 (surface 3) stores nd 1.62004 where the "
+     "glass table has 1.72825 (SCHOTT); so the stored indices of LASFN30 (surface 1) and LASF32 "
+     "(surface 6), which the glass table lacks, cannot be trusted; give them with --glass "
+     "LASFN30=INDEX --glass LASF32=INDEX"},
+    {"refused_f2_in_no_listed_catalogue.zmx",
+     "surface 1: glass F2 is in none of the catalogues the file lists (OHARA) but in several "
+     "others, with indices more than 0.001 apart: F2 (CDGM) nd 1.612929, F2 (HIKARI) nd "
+     "1.62004, F2 (SCHOTT) nd 1.62004; give its index with --glass F2=INDEX"},
+    {"refused_stored_index_out_of_range.zmx",
+     "surface 1: glass MYGLASS is not in the glass table and the index it stores, 5, is not an "
+     "index from 1 to 4 (nearest: M-LAC8 (HOYA), D-LAK5 (CDGM), D-LAK6 (CDGM), E-LAF2 (HIKARI), "
+     "E-LAF3 (HIKARI)); give its index with --glass MYGLASS=INDEX"},
     {"refused_huge_number.zmx", "line 11: CURV value '1e400' is not a finite number"},
     {"refused_malformed_number.zmx", "line 12: DISZ value '5.0.1' is not a finite number"},
     {"refused_radius_out_of_range.zmx", "surface 1: CURV 1e+300 is out of range"},
@@ -236,13 +333,24 @@ TEST(ZmxImport, WhatCannotBeConvertedIsRefusedNamingTheSurfaceAndWhy) {
 }
 
 TEST(ZmxImport, ARefusalQuotesTheFileAsOnePlainLine) {
-    // An escape character and a token of 100 bytes: blanked and cut in the message.
+    // An escape character and a token of 100 bytes: escaped and cut in the message.
     const std::string zmx = "SURF 0\n  CURV \x1b[31m" + std::string(100, '7') + "x\n";
     ZmxFile file;
     std::string why;
     ASSERT_FALSE(ParseZmx(zmx, file, why));
-    EXPECT_EQ(why,
-              "line 2: CURV value ' [31m" + std::string(55, '7') + "...' is not a finite number");
+    EXPECT_EQ(why, "line 2: CURV value '\\x1B[31m" + std::string(55, '7') +
+                       "...' is not a finite number");
+
+    // Control characters in what the conversion quotes are escaped too, so that the message
+    // shows what the file holds (a 0x1D byte in a glass name, say) and stays one line.
+    const std::string named =
+        "SURF 0\n  DISZ INFINITY\nSURF 1\n  CURV 0.02\n  DISZ 5\n  GLAS AB\x1d\tCD 0 0 0 0\n"
+        "  DIAM 5\nSURF 2\n  STOP\n  CURV -0.02\n  DISZ 40\n  DIAM 5\nSURF 3\n";
+    ASSERT_TRUE(ParseZmx(named, file, why)) << why;
+    ConvertedLens lens;
+    EXPECT_FALSE(ConvertZmx(file, {}, &zmx_fixtures::ShippedGlassTable(), {}, lens, why));
+    EXPECT_EQ(why.rfind("surface 1: glass AB\\x1D is not in the glass table", 0), 0u) << why;
+    EXPECT_NE(why.find("--glass AB\\x1D=INDEX"), std::string::npos) << why;
 }
 
 TEST(ZmxImport, ACatalogueGlassWithoutTheTableIsRefusedSayingSo) {
@@ -274,7 +382,17 @@ TEST(ZmxImport, GlassOverridesAreNameEqualsIndex) {
     const OverrideCase cases[] = {
         {"BK7=1.5168", true, "BK7", 1.5168},
         {"L-TIM28_MOLD=1.68948", true, "L-TIM28_MOLD", 1.68948},
-        {"A=B=1.5", true, "A=B", 1.5},
+        {"BK7=+1.5e0", true, "BK7", 1.5},
+        {"BK7=4", true, "BK7", 4.0},
+        {"A=B=1.5", false, "", 0},
+        {"A=1.68948=2", false, "", 0},
+        {" BK7=1.5", false, "", 0},
+        {"BK7 =1.5", false, "", 0},
+        {"BK7=0x1.bp0", false, "", 0},
+        {"BK7=1,5", false, "", 0},
+        {"BK7=.", false, "", 0},
+        {"BK7=1e", false, "", 0},
+        {"BK7=4.01", false, "", 0},
         {"BK7", false, "", 0},
         {"=1.5", false, "", 0},
         {"BK7=", false, "", 0},

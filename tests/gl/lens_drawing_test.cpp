@@ -16,6 +16,7 @@
 #include "tests/gl/unit_view.h"
 #include "tests/support/lens_builders.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/zmx_fixtures.h"
 
 namespace {
 
@@ -347,6 +348,40 @@ TEST(LensDraw, EachFrameDrawsSixteenSegmentsPerProfile) {
             EXPECT_NEAR(ToWorld(line.vertices[1]).y, yTo, 1e-2) << "segment " << k;
         }
         next += 16;
+    }
+}
+
+// The rows a converted singlet is padded with to reach five rows are flat air between the lens
+// and its focus: no profile is drawn for them (they once showed as two white lines in empty
+// space), while the singlet's two surfaces are drawn as before.
+TEST(LensDraw, PaddingRowsAreNotDrawn) {
+    const auto conversion = zmx_fixtures::Convert("singlet_padded.zmx");
+    ASSERT_TRUE(conversion.converted) << conversion.why;
+    std::string failure;
+    ASSERT_TRUE(LoadAndPrepareLensText(conversion.text, &failure)) << failure;
+    std::vector<float> paddingZ;
+    std::size_t surfaces = 0;
+    for (const LensElement& e : lensSystem.elements) {
+        if (e.padding) paddingZ.push_back(e.vertexZ);
+        if (!e.isStop && !e.padding) ++surfaces;
+    }
+    ASSERT_EQ(paddingZ.size(), 2u);
+    ASSERT_EQ(surfaces, 2u);
+    viewer.showRays = false;
+    const Capture capture = CaptureDisplay();
+    ASSERT_FALSE(capture.overflowed);
+    const std::vector<CapturedPrimitive> grey = capture.LinesOfColor(0.75f, 0.75f, 0.75f);
+    // Two profiles of 16 segments, and the glass's edges (two L shapes of two lines each).
+    EXPECT_EQ(grey.size(), 2u * 16u + 4u);
+    for (const CapturedPrimitive& line : capture.Lines()) {
+        const WorldPoint from = ToWorld(line.vertices[0]);
+        const WorldPoint to = ToWorld(line.vertices[1]);
+        for (const float z : paddingZ) {
+            // Nothing runs up the padding row's plane (the axis crosses it, along z).
+            EXPECT_FALSE(std::fabs(from.z - z) < 0.05 && std::fabs(to.z - z) < 0.05 &&
+                         std::fabs(from.y - to.y) > 1.0)
+                << "a line at z = " << z;
+        }
     }
 }
 
