@@ -2,69 +2,73 @@
 
 #include <cmath>
 
-#include "analysis/aim_solver.h"
-
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// The ray leaving `from` toward +z (the object) at slope dy/dz, with a unit direction.
-Ray RayAtSlope(const Point& from, double slope) {
-    const double length = std::hypot(1.0, slope);
-    return Ray(from,
-               Vector(0.0f, static_cast<float>(slope / length), static_cast<float>(1.0 / length)));
-}
-
-// Traces the ray through `lens` with a recording path; on failure names the surface that
-// stopped it in clippedBy.
-bool TraceNamingTheBlocker(TracedLens& traced, const LensSystem& lens, const Ray& ray, Ray& out,
-                           int& clippedBy) {
-    traced.path.clear();
-    if (lens.Trace(ray, out, traced.path)) return true;
-    clippedBy = BlockingRow(lens, traced.path, false);
-    return false;
-}
-
 }  // namespace
 
-double AimTolerance(const TracedLens& traced) {
-    return 1e-4 * std::fmax(static_cast<double>(traced.stopRadius), 1.0);
+bool TraceAimedRay(const LensSequence& lens, const AimedRay& aimed, bool found, SkewTrace& trace) {
+    if (found) return FinishAimedTrace(lens, aimed, false, trace);
+    SkewTraceOptions options;
+    options.stopRim = false;
+    return TraceSkewRay(lens, aimed.ray, options, trace);
 }
 
-bool FindChiefRay(TracedLens& traced, const Point& filmPoint, const Point& exitPupil,
-                  double guessSlope, ChiefRay& chief) {
+bool FindChiefRay(const LensSequence& fromImage, const PointD& filmPoint, ChiefRay& chief) {
     chief = ChiefRay{};
-    const double filmZ = filmPoint.z;
-    const double toPupil = static_cast<double>(exitPupil.z) - filmZ;
-    const double toStop = static_cast<double>(traced.stopZ) - filmZ;
-    // Paraxially the ray through the exit pupil's centre is the chief ray, and a change of slope
-    // moves its height on the pupil's plane by toPupil, on the stop's by that over the pupil's
-    // magnification.
-    const bool pupilAims = std::isfinite(toPupil) && toPupil > 0.0 && exitPupil.y != 0.0f &&
-                           std::isfinite(exitPupil.y);
-    const double start = std::isfinite(guessSlope) ? guessSlope
-                         : pupilAims               ? -filmPoint.y / toPupil
-                                                   : -filmPoint.y / toStop;
-    const double step =
-        pupilAims ? toPupil * traced.stopRadius / static_cast<double>(exitPupil.y) : toStop;
+    StopAimer aimer(fromImage, ObjectPoint::At(filmPoint));
+    AimedRay aimed;
+    if (!aimer.Aim(0.0, 0.0, aimed)) return false;  // no ray from the point reaches the centre
+    chief.filmSide = aimed.ray;
 
-    auto heightAt = [&](double slope, double& height) {
-        return HeightOnPlane(traced.fromFilmToStop, RayAtSlope(filmPoint, slope), traced.stopZ,
-                             traced.path, height);
-    };
-    const AimResult aim =
-        Aim(heightAt, start, step, -filmPoint.y / toStop, 0.0, AimTolerance(traced));
-    if (!aim.converged) return false;  // no ray from the point reaches the stop's centre
-    chief.slope = aim.x;
-    const Ray ray = RayAtSlope(filmPoint, aim.x);
-    if (!TraceNamingTheBlocker(traced, traced.fromFilmOpen, ray, chief.objectSide,
-                               chief.clippedBy)) {
+    SkewTraceOptions open;
+    open.rims = false;
+    SkewTrace trace;
+    if (!TraceSkewRay(fromImage, aimed.ray, open, trace)) {
+        chief.clippedBy = trace.blockedRow;  // it reaches the stop but cannot leave the lens
         return false;
     }
     chief.found = true;
-    const Vector& d = chief.objectSide.direction;
-    chief.angleDeg = std::atan2(std::fabs(static_cast<double>(d.y)), d.z) * kDegreesPerRadian;
-    Ray unused;
-    chief.passed = TraceNamingTheBlocker(traced, traced.fromFilm, ray, unused, chief.clippedBy);
+    chief.objectSide = trace.ray;
+    const VectorD& d = trace.ray.direction;
+    chief.angleDeg = std::atan2(std::hypot(d.x, d.y), d.z) * kDegreesPerRadian;
+    chief.passed = TraceAimedRay(fromImage, aimed, true, trace);
+    chief.clippedBy = chief.passed ? 0 : trace.blockedRow;
+    return true;
+}
+
+bool ObjectPointOf(const ChiefRay& chief, double objectZ, PointD& object) {
+    if (!chief.found || !(chief.objectSide.direction.z > 0.0)) return false;
+    PointD p = PointAtZ(chief.objectSide, objectZ);
+    p.z = objectZ;  // on the plane by construction, whatever the rounding of its line
+    if (!IsFinite(p)) return false;
+    object = p;
+    return true;
+}
+
+bool ObjectPointOfFilmPoint(const LensSequence& fromImage, const LensSequence& fromObject,
+                            const PointD& filmPoint, double objectZ, PointD& object,
+                            RayD& objectSideChief) {
+    ChiefRay chief;
+    PointD found;
+    if (!FindChiefRay(fromImage, filmPoint, chief) || !ObjectPointOf(chief, objectZ, found) ||
+        fromObject.empty() || !(found.z > fromObject[0].vertexZ)) {
+        return false;
+    }
+    object = found;
+    objectSideChief = chief.objectSide;
+    return true;
+}
+
+bool AimChiefRayFrom(StopAimer& aimer, const RayD& guess, RayD& chief) {
+    AimedRay aimed;
+    double u = 0.0, v = 0.0;
+    const bool guessed =
+        Dot(guess.direction, guess.direction) > 0.0 && aimer.CrossingOfFirstPlane(guess, u, v);
+    if (!(guessed ? aimer.AimFrom(0.0, 0.0, u, v, aimed) : aimer.Aim(0.0, 0.0, aimed))) {
+        return false;
+    }
+    chief = aimed.ray;
     return true;
 }

@@ -8,26 +8,22 @@
 
 #include "dispersion/wavelengths.h"
 #include "paraxial/paraxial_image.h"
+#include "trace/skew_trace.h"
 
 namespace {
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 // Where the chief ray from the object point crosses the film plane z = filmZ, through the lens at
-// that wavelength from the front with every rim open: lateral colour is a property of the lens's
-// imaging, whether or not a rim also vignettes the ray. NaN when it misses a surface.
-float ChiefFilmHeight(const TracedLens& traced, const Ray& chiefRay, double filmZ,
-                      double referenceY, LensSystem& open) {
-    open.elements = traced.fromFront.elements;
-    for (LensElement& e : open.elements) {
-        e.aperture = std::numeric_limits<float>::infinity();
-        if (e.isStop) e.enabled = false;
-    }
-    RayPath path = RayPath::Discarding();
-    Ray out;
-    if (!open.Trace(chiefRay, out, path)) return kNaNf;
-    const double t = (filmZ - out.origin.z) / static_cast<double>(out.direction.z);
-    const double y = out.origin.y + t * out.direction.y;
+// that wavelength with every rim open: lateral colour is a property of the lens's imaging,
+// whether or not a rim also vignettes the ray. NaN when it misses a surface.
+float ChiefFilmHeight(const LensSequence& fromObject, const RayD& chiefRay, double filmZ,
+                      double referenceY) {
+    SkewTraceOptions open;
+    open.rims = false;
+    SkewTrace trace;
+    if (!TraceSkewRay(fromObject, chiefRay, open, trace)) return kNaNf;
+    const double y = PointAtZ(trace.ray, filmZ).y;
     return std::isfinite(y) ? static_cast<float>(y - referenceY) : kNaNf;
 }
 
@@ -116,12 +112,12 @@ void AnalyzeColour(const LensSystem& lens, const ColourLenses& colour, const Ima
             w.fan.failure = image.failure;
             continue;
         }
-        scratch.lens = at;
-        AnalyzeObjectFan(scratch.lens, image.objectPoint, image.chiefSlope, filmZ, referenceY,
-                         scratch.analysis, w.fan);
+        scratch.fromObject.Assign(at, LightTravel::FromObjectSide);
+        AnalyzeObjectFan(scratch.fromObject, image.objectPoint, filmZ, PointD(rayOrigin),
+                         image.objectChiefRay, w.fan);
         if (w.fan.hasFan) {
-            w.chiefFilmHeight = ChiefFilmHeight(scratch.analysis.traced, w.fan.chiefRay, filmZ,
-                                                referenceY, scratch.open);
+            w.chiefFilmHeight =
+                ChiefFilmHeight(scratch.fromObject, w.fan.chiefRay, filmZ, referenceY);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "dispersion/colour_lenses.h"
 #include "geometry/point.h"
 #include "lens/lens_system.h"
+#include "trace/lens_sequence.h"
 
 // Colour in the image of one object point: the analysis fan traced through the lens at each of
 // the colour lenses' wavelengths (F, d and C unless set otherwise) from the d-line's object point,
@@ -64,12 +65,12 @@ struct ColourAnalysis {
     std::array<FocalShiftPoint, kFocalShiftPoints> focalShift{};
 };
 
-// Copies of the lens the colour analysis traces, kept from call to call so that once they are
-// sized it allocates nothing.
+// What the colour analysis traces, kept from call to call so that once it is sized it
+// allocates nothing: one wavelength's read-only view of the lens from the object side, and the
+// lens at a wavelength of the focal shift.
 struct ColourScratch {
-    AnalysisScratch analysis;
-    LensSystem lens;  // one wavelength's lens
-    LensSystem open;  // its elements from the front with every clear aperture open
+    LensSequence fromObject{};
+    LensSystem lens;
 };
 
 // Analyses colour for the lens as it stands (`lens`, at the d-line, with the whole lens's cardinal

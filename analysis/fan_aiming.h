@@ -1,22 +1,44 @@
 #pragma once
 
-#include "analysis/aim_solver.h"
-#include "analysis/traced_lens.h"
+#include <array>
+
 #include "geometry/point.h"
-#include "geometry/ray.h"
+#include "trace/lens_sequence.h"
+#include "trace/stop_aiming.h"
 
-// Rays from an object point aimed at heights on the stop's plane: the rays of the analysis fan.
-// A ray is named by its height on an aiming plane (the entrance pupil's) on its line from the
-// object point, and aimed (aim_solver.h) with every clear aperture ignored until it crosses the
-// stop's plane within AimTolerance of its target height.
+// The rays of the analysis fan: kAnalysisRays rays from an object point, ray k aimed (StopAimer,
+// every clear aperture ignored) to cross the stop's plane at (D/2)·(1 − (2k + 1)/24) from the
+// axis along y (the meridional fan) or along x (the sagittal fan), D the stop's diameter, then
+// traced with the clear apertures (the stop's rim open: every target lies inside it) to the film.
 
-// The ray from `object` through (aimY, aimZ), with a unit direction. It starts where that line
-// crosses the plane z = startZ when the object lies farther out (the same ray, without the
-// precision a far object point would cost), at the object point otherwise.
-Ray RayFromObject(const Point& object, double aimY, double aimZ, float startZ);
+constexpr int kAnalysisRays = 24;
 
-// Aims the ray from `object` that crosses the stop's plane at stopHeight. guessY is the first
-// aim on the plane z = aimZ, slope the first estimate of d(stop height)/d(aim), fallbackY an aim
-// known to trace (the chief ray's), toward which a first aim that cannot be traced is pulled.
-AimResult AimFromObject(TracedLens& traced, const Point& object, double aimZ, double guessY,
-                        double slope, double fallbackY, double stopHeight, double tolerance);
+// One ray of a fan.
+struct AnalysisRay {
+    float pupil = 0.0f;       // relative pupil coordinate, +1 at the top (or right) of the pupil
+    bool aimed = false;       // its aim at the stop converged (otherwise it does not pass)
+    bool passed = false;      // reached the film
+    float filmHeight = 0.0f;  // y where it crosses the film, relative to the reference (passed)
+    float filmX = 0.0f;       // x there, relative to the reference (passed; 0 on a meridional fan)
+    float slope = 0.0f;       // dy/dz as it leaves the lens (passed)
+    int blockedBy = 0;        // file row (1 at the front) of what stopped it; 0 when passed,
+                              // or when it left the lens with no finite end
+};
+
+using AnalysisFan = std::array<AnalysisRay, kAnalysisRays>;
+
+// Which way across the pupil a fan runs.
+enum class FanAxis {
+    Meridional,  // along y, in the plane of the object point and the axis
+    Sagittal,    // along x, across that plane
+};
+
+// The relative pupil coordinate of fan ray k: 1 − (2k + 1)/24, +1 at the top.
+double FanPupil(int k);
+
+// Aims and traces the fan from the aimer's object point through `fromObject` (the sequence the
+// aimer was made for, from the object side) to the film plane z = filmZ, each landing relative
+// to `reference`. The aimer keeps the last ray found, so each ray starts from its neighbour.
+// Writes every ray of fan and returns how many were aimed.
+int TraceAnalysisFan(const LensSequence& fromObject, StopAimer& aimer, FanAxis axis, double filmZ,
+                     const PointD& reference, AnalysisFan& fan);

@@ -4,12 +4,10 @@
 
 #include "analysis/chief_ray.h"
 
-FormatCoverage CoverFormat(TracedLens& traced, float filmZ, float halfDiagonalMm,
-                           const Point& exitPupil) {
+FormatCoverage CoverFormat(const LensSequence& fromImage, double filmZ, double halfDiagonalMm) {
     FormatCoverage coverage;
-    constexpr double kNoGuess = std::numeric_limits<double>::quiet_NaN();
     ChiefRay chief;
-    FindChiefRay(traced, Point(0.0f, halfDiagonalMm, filmZ), exitPupil, kNoGuess, chief);
+    FindChiefRay(fromImage, PointD(0.0, halfDiagonalMm, filmZ), chief);
     if (chief.passed) {
         coverage.angleOfViewDeg = 2.0 * chief.angleDeg;
         coverage.coveredHeightMm = halfDiagonalMm;
@@ -20,8 +18,7 @@ FormatCoverage CoverFormat(TracedLens& traced, float filmZ, float halfDiagonalMm
     coverage.clippedBy = chief.clippedBy;
 
     ChiefRay inside;
-    if (!FindChiefRay(traced, Point(0.0f, 0.0f, filmZ), exitPupil, kNoGuess, inside) ||
-        !inside.passed) {
+    if (!FindChiefRay(fromImage, PointD(0.0, 0.0, filmZ), inside) || !inside.passed) {
         return coverage;  // not even the axis gets through
     }
     double covered = 0.0;
@@ -29,8 +26,7 @@ FormatCoverage CoverFormat(TracedLens& traced, float filmZ, float halfDiagonalMm
     for (int i = 0; i < kCoverageSteps; ++i) {
         const double middle = 0.5 * (covered + beyond);
         ChiefRay tried;
-        FindChiefRay(traced, Point(0.0f, static_cast<float>(middle), filmZ), exitPupil,
-                     inside.slope, tried);
+        FindChiefRay(fromImage, PointD(0.0, middle, filmZ), tried);
         if (tried.passed) {
             covered = middle;
             inside = tried;

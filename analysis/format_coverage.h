@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "analysis/traced_lens.h"
-#include "geometry/point.h"
+#include "trace/lens_sequence.h"
 
 // How much of a film format the lens covers: the angle of view from the chief ray of the
 // format's corner, and, when a rim clips that chief ray, the largest film height up to the
@@ -26,7 +25,6 @@ struct FormatCoverage {
     double coveredAngleDeg = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The coverage of a format of half diagonal halfDiagonalMm on the film plane z = filmZ;
-// exitPupil is the near-axis exit pupil the chief rays are first aimed at.
-FormatCoverage CoverFormat(TracedLens& traced, float filmZ, float halfDiagonalMm,
-                           const Point& exitPupil);
+// The coverage of a format of half diagonal halfDiagonalMm on the film plane z = filmZ, the
+// chief rays traced through `fromImage` (the lens seen from the image side, with a stop).
+FormatCoverage CoverFormat(const LensSequence& fromImage, double filmZ, double halfDiagonalMm);

@@ -7,83 +7,23 @@
 
 #include "analysis/chief_ray.h"
 #include "analysis/depth_of_field.h"
-#include "analysis/fan_aiming.h"
 #include "analysis/format_coverage.h"
-#include "paraxial/near_axis_pupil.h"
+#include "analysis/run_aiming.h"
+#include "trace/stop_aiming.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
-// Traces one fan ray from the front of the lens to the film plane, with the stop open: the ray
-// is aimed inside it, and where it is stopped, it is a surface's rim that stops it.
-void TraceToFilm(TracedLens& traced, const Ray& ray, double filmZ, double referenceY,
-                 AnalysisRay& result) {
-    traced.path.clear();
-    Ray out;
-    if (traced.fromFront.Trace(ray, out, traced.path)) {
-        const double t = (filmZ - out.origin.z) / static_cast<double>(out.direction.z);
-        const double y = out.origin.y + t * out.direction.y;
-        result.passed = true;
-        result.filmHeight = static_cast<float>(y - referenceY);
-        result.slope = static_cast<float>(static_cast<double>(out.direction.y) / out.direction.z);
-        result.blockedBy = 0;
-        return;
-    }
-    result.passed = false;
-    result.filmHeight = 0.0f;
-    result.slope = 0.0f;
-    result.blockedBy = BlockingRow(traced.fromFront, traced.path, true);
-}
-
-// Aims the 24 rays of the fan from the object point at their heights on the stop's plane and
-// traces each to the film. The heights are equally spaced, so each aim starts where the last
-// ones' answers extrapolate to (quadratically from three, linearly from two, by the last slope
-// from one), the first from the chief ray's aim offset by its share of the entrance pupil.
-// Fills the fan and raysAimed of an ImageAnalysis or an ObjectFan.
-template <typename FanResult>
-void TraceFan(TracedLens& traced, const Point& object, const Point& entrancePupil, double chiefAimY,
-              double filmZ, double referenceY, FanResult& result) {
-    const double aimZ = entrancePupil.z;
-    const double pupilRadius = entrancePupil.y;
-    const double stopRadius = traced.stopRadius;
-    const double tolerance = AimTolerance(traced);
-    int solved = 0;       // consecutive aims that converged, up to the last ray
-    double aims[3] = {};  // their answers, the latest first
-    double slope = stopRadius / pupilRadius;
-    for (int k = 0; k < kAnalysisRays; ++k) {
-        AnalysisRay& r = result.fan[k];
-        const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
-        r.pupil = static_cast<float>(pupil);
-        const double target = pupil * stopRadius;
-        const double step = -2.0 * stopRadius / kAnalysisRays;  // from the last ray's target
-        double guess = chiefAimY + pupil * pupilRadius;
-        if (solved >= 3) {
-            guess = 3.0 * aims[0] - 3.0 * aims[1] + aims[2];
-        } else if (solved == 2) {
-            guess = 2.0 * aims[0] - aims[1];
-        } else if (solved == 1) {
-            guess = aims[0] + step / slope;
-        }
-        const AimResult aim = AimFromObject(traced, object, aimZ, guess,
-                                            solved > 0 ? slope : stopRadius / pupilRadius,
-                                            chiefAimY, target, tolerance);
-        r.aimed = aim.converged;
-        if (aim.converged && std::isfinite(aim.slope) && aim.slope != 0.0) {
-            aims[2] = aims[1];
-            aims[1] = aims[0];
-            slope = aim.slope;
-            aims[0] = aim.x - aim.residual / slope;  // corrected to the target, for extrapolating
-            ++solved;
-        } else {
-            solved = 0;
-        }
-        // A ray whose aim does not converge goes along the best aim found, or its first.
-        const double aimY = aim.traced ? aim.x : guess;
-        TraceToFilm(traced, RayFromObject(object, aimY, aimZ, traced.startZ), filmZ, referenceY, r);
-        if (r.aimed) ++result.raysAimed;
-    }
+// The paraxial image of the stop seen from one side as the panel's pupil: x 0, y the signed
+// radius, z the position; false when it lies at infinity.
+bool PupilOf(const LensSequence& sequence, Point& pupil) {
+    const ParaxialPupil& p = sequence.Pupil();
+    if (!p.finite) return false;
+    const double stopRadius = 0.5 * sequence[sequence.StopIndex()].aperture;
+    pupil = Point(0.0f, static_cast<float>(p.magnification * stopRadius), static_cast<float>(p.z));
+    return true;
 }
 
 // RMS and full blur of the passing rays, and the film shift that makes the RMS least: heights
@@ -171,8 +111,13 @@ const char* AnalysisFailureText(AnalysisFailure failure) {
     return "";
 }
 
-void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
-                  ImageAnalysis& result, const FilmFormat& format) {
+void AnalysisScratch::Assign(const LensSystem& lens) {
+    fromObject.Assign(lens, LightTravel::FromObjectSide);
+    fromImage.Assign(lens, LightTravel::FromImageSide);
+}
+
+void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
+                  AnalysisScratch& scratch, ImageAnalysis& result, const FilmFormat& format) {
     result = ImageAnalysis{};
     result.cocMm = cocMm;
     result.format = format;
@@ -181,8 +126,7 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     result.coveredImageHeightMm = result.coveredAngleDeg = kNaNf;
     result.nearLimitMm = result.farLimitMm = result.hyperfocalMm = kNaNf;
     result.exitPupil = result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
-    result.objectPoint = Point(kNaNf, kNaNf, kNaNf);
-    result.chiefSlope = kNaNf;
+    result.objectPoint = PointD(kNaN, kNaN, kNaN);
 
     // Newton's form: an object x in front of F is imaged with magnification -f/x.
     const double f = static_cast<double>(lens.frontFocalZ) - lens.frontPrincipalZ;
@@ -193,15 +137,15 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
         result.failure = AnalysisFailure::NoStop;
         return;
     }
-    TracedLens& traced = scratch.traced;
-    PrepareTracedLens(lens, traced);
-    result.stopRow = traced.stopRow;
+    scratch.Assign(lens);
+    const LensSequence& fromObject = scratch.fromObject;
+    const LensSequence& fromImage = scratch.fromImage;
+    result.stopRow = fromObject[fromObject.StopIndex()].row;
 
-    // The pupils by near-axis rays, of the stop as it is sized now.
+    // The pupils, paraxial images of the stop as it is sized now.
     Point exitPupil(kNaNf, kNaNf, kNaNf);
-    if (NearAxisPupil(lens, PupilSide::Exit, exitPupil)) result.exitPupil = exitPupil;
-    const FormatCoverage coverage =
-        CoverFormat(traced, lens.imageZ, HalfDiagonalMm(format), exitPupil);
+    if (PupilOf(fromImage, exitPupil)) result.exitPupil = exitPupil;
+    const FormatCoverage coverage = CoverFormat(fromImage, lens.imageZ, HalfDiagonalMm(format));
     result.angleOfViewDeg = static_cast<float>(coverage.angleOfViewDeg);
     result.cornerClipped = coverage.clipped;
     result.angleOfViewClippedBy = coverage.clippedBy;
@@ -209,7 +153,7 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     result.coveredAngleDeg = static_cast<float>(coverage.coveredAngleDeg);
 
     Point entrancePupil;
-    if (!NearAxisPupil(lens, PupilSide::Entrance, entrancePupil)) {
+    if (!PupilOf(fromObject, entrancePupil)) {
         result.failure = AnalysisFailure::NoEntrancePupil;
         return;
     }
@@ -217,29 +161,31 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
 
     // The ray origin's chief ray: its angle is the field angle, and where it meets the focused
     // object plane is the object point.
+    const PointD origin(rayOrigin);
     ChiefRay chief;
-    FindChiefRay(traced, rayOrigin, exitPupil, kNaN, chief);
+    FindChiefRay(fromImage, origin, chief);
     result.fieldClippedBy = chief.passed ? 0 : chief.clippedBy;
     if (chief.passed) result.fieldAngleDeg = static_cast<float>(chief.angleDeg);
     if (!chief.found) {
         result.failure = AnalysisFailure::NoChiefRay;
         return;
     }
-    const Ray& c = chief.objectSide;
-    const double chiefSlope = static_cast<double>(c.direction.y) / c.direction.z;
-    const double objectZ = lens.objectDistance;
-    const double objectY = c.origin.y + (objectZ - c.origin.z) * chiefSlope;
-    if (!(c.direction.z > 0.0f) || !std::isfinite(objectY)) {
+    PointD object;
+    if (!ObjectPointOf(chief, lens.objectDistance, object) || !(object.z > fromObject[0].vertexZ)) {
         result.failure = AnalysisFailure::NoObjectPoint;
         return;
     }
-    result.objectPoint = Point(0.0f, static_cast<float>(objectY), static_cast<float>(objectZ));
-    result.chiefSlope = static_cast<float>(chiefSlope);
-    const double chiefAimY = c.origin.y + (entrancePupil.z - c.origin.z) * chiefSlope;
+    result.objectPoint = object;
 
     result.hasFan = true;
-    TraceFan(traced, result.objectPoint, entrancePupil, chiefAimY, lens.imageZ, rayOrigin.y,
-             result);
+    // The fans' aimer starts from the chief ray found from the film, reversed: the paraxial start
+    // lands far off at the widest fields (the bundled fisheye 19 mm off the axis, 73 degrees).
+    StopAimer aimer(fromObject, ObjectPoint::At(object), kRunAimTolerance);
+    AimChiefRayFrom(aimer, chief.objectSide, result.objectChiefRay);
+    result.raysAimed =
+        TraceAnalysisFan(fromObject, aimer, FanAxis::Meridional, lens.imageZ, origin, result.fan);
+    TraceAnalysisFan(fromObject, aimer, FanAxis::Sagittal, lens.imageZ, origin, result.sagittalFan);
+    for (const AnalysisRay& ray : result.sagittalFan) result.sagittalPassed += ray.passed ? 1 : 0;
     Blur(result);
     result.valid = result.raysPassed > 0;
     if (!result.valid) {
@@ -250,42 +196,34 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     PupilNumbers(lens, exitPupil, result);
 }
 
-void AnalyzeObjectFan(LensSystem& lens, const Point& objectPoint, double chiefSlopeGuess,
-                      double filmZ, double referenceY, AnalysisScratch& scratch,
-                      ObjectFan& result) {
+void AnalyzeObjectFan(const LensSequence& fromObject, const PointD& objectPoint, double filmZ,
+                      const PointD& reference, const RayD& chiefGuess, ObjectFan& result) {
     result = ObjectFan{};
     result.rmsBlurUm = result.blurDiameterUm = result.bestFocusShiftMm = kNaNf;
     result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
-    if (lens.ApertureStop() == nullptr) {
+    if (fromObject.StopIndex() < 0) {
         result.failure = AnalysisFailure::NoStop;
         return;
     }
-    TracedLens& traced = scratch.traced;
-    PrepareTracedLens(lens, traced);
     Point entrancePupil;
-    if (!NearAxisPupil(lens, PupilSide::Entrance, entrancePupil)) {
+    if (!PupilOf(fromObject, entrancePupil)) {
         result.failure = AnalysisFailure::NoEntrancePupil;
         return;
     }
     result.entrancePupil = entrancePupil;
 
     // The chief ray from the object point: the ray that crosses the stop's plane on the axis,
-    // aimed by its height on the entrance pupil's plane, from the guessed slope's line (or the
-    // pupil's centre, where a near-axis chief ray aims).
-    const double aimZ = entrancePupil.z;
-    const double guessY = std::isfinite(chiefSlopeGuess)
-                              ? objectPoint.y + (aimZ - objectPoint.z) * chiefSlopeGuess
-                              : 0.0;
-    const double stopPerAim = traced.stopRadius / static_cast<double>(entrancePupil.y);
-    const AimResult chief = AimFromObject(traced, objectPoint, aimZ, guessY, stopPerAim, guessY,
-                                          0.0, AimTolerance(traced));
-    if (!chief.converged) {
+    // from the guess when there is one; the fan's rays start from it.
+    StopAimer aimer(fromObject, ObjectPoint::At(objectPoint), kRunAimTolerance);
+    RayD chief;
+    if (!AimChiefRayFrom(aimer, chiefGuess, chief)) {
         result.failure = AnalysisFailure::NoChiefRay;
         return;
     }
-    result.chiefRay = RayFromObject(objectPoint, chief.x, aimZ, traced.startZ);
+    result.chiefRay = chief;
     result.hasFan = true;
-    TraceFan(traced, objectPoint, entrancePupil, chief.x, filmZ, referenceY, result);
+    result.raysAimed =
+        TraceAnalysisFan(fromObject, aimer, FanAxis::Meridional, filmZ, reference, result.fan);
     Blur(result);
     if (result.raysPassed == 0) result.failure = AnalysisFailure::NoRayReachesFilm;
 }

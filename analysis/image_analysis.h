@@ -2,30 +2,20 @@
 
 #include <array>
 
+#include "analysis/fan_aiming.h"
 #include "analysis/film_format.h"
-#include "analysis/traced_lens.h"
 #include "geometry/point.h"
 #include "lens/lens_system.h"
-#include "trace/ray_path.h"
+#include "trace/lens_sequence.h"
 
 // How good the image of one object point is, for the lens as it stands: the analysis fan
 // traced exactly from the object point to the film, its blur and best focus, and the
-// photographer's first-order numbers. Lengths in mm unless a name says um; angles in degrees.
+// photographer's first-order numbers. Every ray is traced in double precision through the lens's
+// read-only views (trace/lens_sequence.h); the lens itself is never changed. Lengths in mm unless
+// a name says um; angles in degrees.
 
-constexpr int kAnalysisRays = 24;
 constexpr float kFrameHalfDiagonalMm = 21.633308f;  // of a 36 x 24 mm frame
 constexpr float kDefaultCocMm = 0.03f;              // for a 36 x 24 mm frame
-
-// One ray of the analysis fan.
-struct AnalysisRay {
-    float pupil = 0.0f;       // relative pupil coordinate, +1 at the top of the pupil
-    bool aimed = false;       // its aim at the stop converged (otherwise: its first aim)
-    bool passed = false;      // reached the film
-    float filmHeight = 0.0f;  // where it crosses the film, relative to the ray origin (passed)
-    float slope = 0.0f;       // dy/dz as it leaves the lens (passed)
-    int blockedBy = 0;        // file row (1 at the front) of what stopped it; 0 when passed,
-                              // or when it left the lens with no finite end
-};
 
 // Why an analysis has no result.
 enum class AnalysisFailure {
@@ -48,14 +38,17 @@ struct ImageAnalysis {
     // The fan was traced (valid, or every ray was stopped): the fields of the fan, the object
     // point and the pupils are meaningful (possibly not a number where noted).
     bool hasFan = false;
-    Point objectPoint;        // where the ray origin's chief ray meets z = objectDistance
-    float chiefSlope = 0.0f;  // dy/dz of that chief ray in object space (NaN without a fan)
-    Point entrancePupil;      // near-axis: y the signed radius, z the position
-    Point exitPupil;          // near-axis, of the stop as sized now
-    int stopRow = 0;          // file row of the stop
-    std::array<AnalysisRay, kAnalysisRays> fan{};
+    PointD objectPoint;   // where the ray origin's chief ray meets z = objectDistance
+    RayD objectChiefRay;  // that chief ray from the object point, aimed at the stop's centre
+    Point entrancePupil;  // paraxial: y the signed radius, z the position
+    Point exitPupil;      // paraxial, of the stop as sized now
+    int stopRow = 0;      // file row of the stop
+    AnalysisFan fan{};    // the meridional fan, film heights relative to the ray origin
     int raysPassed = 0;
     int raysAimed = 0;
+    // The sagittal fan: aimed across the pupil in x, film x relative to the ray origin (filmX).
+    AnalysisFan sagittalFan{};
+    int sagittalPassed = 0;
     float rmsBlurUm = 0.0f;         // about the passing rays' mean; NaN with none passing
     float blurDiameterUm = 0.0f;    // largest minus smallest film height; NaN with none
     float bestFocusShiftMm = 0.0f;  // least-RMS film position minus imageZ; NaN below 2 rays
@@ -82,10 +75,14 @@ struct ImageAnalysis {
     float hyperfocalMm = 0.0f;
 };
 
-// Scratch space the analysis reuses, so that analysing every frame allocates nothing after the
-// first time (for lenses of up to RayPath::kInlineCapacity surfaces, none at all).
+// The lens as the analyses trace it, both ways, rebuilt from the lens as it stands for each
+// analysis: it keeps its storage, so analysing every frame allocates nothing after the first.
 struct AnalysisScratch {
-    TracedLens traced;
+    LensSequence fromObject{};  // light from the object side: the fans, spots and beams
+    LensSequence fromImage{};   // traced back from the film: the chief rays of film points
+
+    // Rebuilds both from the lens (LensSequence::Assign).
+    void Assign(const LensSystem& lens);
 };
 
 // The analysis fan of a given object point, aimed and traced as AnalyzeImage's fan is: what the
@@ -96,9 +93,9 @@ struct ObjectFan {
     // have been stopped.
     bool hasFan = false;
     AnalysisFailure failure = AnalysisFailure::None;
-    Point entrancePupil;  // near-axis: y the signed radius, z the position
-    Ray chiefRay;         // the chief ray where it starts, aimed with every clear aperture ignored
-    std::array<AnalysisRay, kAnalysisRays> fan{};
+    Point entrancePupil;  // paraxial: y the signed radius, z the position
+    RayD chiefRay;        // the chief ray from the object point, aimed with the rims ignored
+    AnalysisFan fan{};
     int raysPassed = 0;
     int raysAimed = 0;
     float rmsBlurUm = 0.0f;  // as ImageAnalysis's: NaN with no ray passing
@@ -109,18 +106,22 @@ struct ObjectFan {
 // Analyses the lens as it stands with the fan's reference at rayOrigin (on the film plane
 // z = imageZ), a circle of confusion of cocMm and the angle of view on `format`. Reads the four
 // cardinal-point fields, which must hold the whole lens's values (as after every frame's
-// recomputation). The lens is left exactly as it was: element order, flags, indices and every
-// field. Writes all of result.
+// recomputation). Never changes the lens. Writes all of result, and leaves scratch holding the
+// lens's views.
 //
 // The ray origin's chief ray (chief_ray.h) gives the object point and the field angle; each fan
 // ray is aimed from the object point (fan_aiming.h) to cross the stop's plane at
-// (D/2)·(1 − (2k + 1)/24), D the stop's diameter, then traced with the clear apertures.
-void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
-                  ImageAnalysis& result, const FilmFormat& format = kFilmFormats[0]);
+// (D/2)·(1 − (2k + 1)/24), D the stop's diameter, along y and, for the sagittal fan, along x,
+// then traced with the clear apertures.
+void AnalyzeImage(const LensSystem& lens, const Point& rayOrigin, float cocMm,
+                  AnalysisScratch& scratch, ImageAnalysis& result,
+                  const FilmFormat& format = kFilmFormats[0]);
 
-// Aims the analysis fan of `lens` from objectPoint at the stop as sized and traces it to the film
-// plane z = filmZ, each film height relative to referenceY; the chief ray's aim starts along the
-// object-space slope chiefSlopeGuess (dy/dz; not a number: toward the entrance pupil's centre).
-// The lens is left exactly as it was. Writes all of result.
-void AnalyzeObjectFan(LensSystem& lens, const Point& objectPoint, double chiefSlopeGuess,
-                      double filmZ, double referenceY, AnalysisScratch& scratch, ObjectFan& result);
+// Aims the analysis fan of `lens` (a read-only view from the object side, with a stop) from
+// objectPoint at the stop as sized, as AnalyzeImage's fan is, and traces it to the film plane
+// z = filmZ, each film height relative to `reference`: what the colour analysis traces through
+// the lens at each wavelength from the d-line's object point. Writes all of result.
+// The chief ray's aim starts from the line of chiefGuess (say the d-line's chief ray; a ray with
+// no direction: from the paraxial pupil).
+void AnalyzeObjectFan(const LensSequence& fromObject, const PointD& objectPoint, double filmZ,
+                      const PointD& reference, const RayD& chiefGuess, ObjectFan& result);

@@ -2,17 +2,15 @@
 
 #include <GL/freeglut.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <iterator>
 
 #include "analysis/colour_analysis.h"
 #include "app/gl_primitives.h"
 #include "app/viewer_state.h"
-#include "view/analysis_panel_text.h"
+#include "view/analysis_page_drawing.h"
 #include "view/colour_panel_text.h"
-#include "view/fan_drawing.h"
+#include "view/panel_canvas.h"
 
 AnalysisPanel analysisPanel;
 
@@ -21,330 +19,85 @@ namespace {
 constexpr float kCocSteps[] = {0.005f, 0.01f, 0.015f, 0.02f, 0.025f, 0.03f,
                                0.04f,  0.05f, 0.075f, 0.1f,  0.15f,  0.2f};
 
-constexpr int kBarHeight = 25;   // the viewer's status bars
-constexpr int kMargin = 8;       // between the panel and the window's edges and bars
-constexpr int kPadding = 6;      // inside the panel
-constexpr int kLineHeight = 15;  // of GLUT_BITMAP_9_BY_15
-constexpr int kCharWidth = 9;
-constexpr int kBaseline = 11;  // from the top of a text line
-constexpr int kMaxWidth = 330;
-constexpr int kMaxPlotHeight = 120;
-constexpr int kMinPlotHeight = 24;
-constexpr int kFocalShiftPlotHeight = 48;  // with colour on, below the colour lines
-// The label column left of each plot's box, for its scale; it keeps its width as the scale
-// changes, so the box does not jump.
-constexpr int kLabelColumn = 7;
-
-// The aberration curve without colour.
-constexpr FanColour kCurveColour{1.0f, 0.6f, 0.2f};
-constexpr FanColour kFocalShiftCurveColour{0.85f, 0.85f, 0.85f};
-
-// Computed once per frame into storage that lives for the run: a frame allocates nothing.
-ImageAnalysis analysis;
-AnalysisScratch scratch;
+// Computed into storage that lives for the run: a frame allocates nothing.
+AnalysisPages pages;
 PanelText text;
-// With colour on.
-ColourAnalysis colourAnalysis;
-ColourScratch colourScratch;
-ColourPanelText colourText;
+ColourPanelText colourText;  // with colour on, the ray-aberration page's colour lines
+std::array<char, kPanelLineCapacity> title;
+bool computed = false;
 
-// A rectangle in window pixels, y downward.
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
-// 1, 2 or 5 times a power of ten, at least value (and at least 1).
-double RoundScale(double value) {
-    if (!(value > 1.0) || !std::isfinite(value)) return 1.0;
-    const double decade = std::pow(10.0, std::floor(std::log10(value)));
-    for (double step : {1.0, 2.0, 5.0, 10.0}) {
-        if (step * decade >= value) return step * decade;
-    }
-    return 10.0 * decade;
-}
+// The panel's canvas in the GL window: window pixels under a projection with y down, each
+// primitive between its own glBegin and glEnd (consecutive ones of a kind share one), text in
+// the 9-by-15 bitmap font. A primitive with a coordinate that is not finite is left out.
+class GlPanelCanvas : public PanelCanvas {
+public:
+    ~GlPanelCanvas() override { End(); }
 
-// Draws length characters of text with the baseline at window pixel row `baseline`.
-void DrawPiece(int x, int baseline, const char* begin, int length) {
-    char piece[kPanelLineCapacity];
-    length = std::max(0, std::min(length, kPanelLineCapacity - 1));
-    std::memcpy(piece, begin, static_cast<std::size_t>(length));
-    piece[length] = '\0';
-    glRasterPos2i(x, baseline);
-    DrawCharacters(GLUT_BITMAP_9_BY_15, piece);
-}
+    void SetColor(float r, float g, float b) override { glColor3f(r, g, b); }
 
-// The number of panel lines a composed line takes at maxChars characters.
-int WrappedLineCount(const char* line, int maxChars) {
-    int count = 0;
-    WrapLine(line, maxChars, [&](int, const char*, int) { ++count; });
-    return count;
-}
-
-void DrawBacking(const Box& panel) {
-    glColor3f(0.01f, 0.01f, 0.03f);  // darker than the background, so the text reads over rays
-    glBegin(GL_QUADS);
-    glVertex2i(panel.x, panel.y);
-    glVertex2i(panel.x, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y);
-    glEnd();
-    // The frame, as separate segments like every other line of the viewer.
-    const float left = panel.x + 0.5f;
-    const float right = panel.x + panel.width - 0.5f;
-    const float top = panel.y + 0.5f;
-    const float bottom = panel.y + panel.height - 0.5f;
-    glColor3f(0.45f, 0.45f, 0.45f);
-    glBegin(GL_LINES);
-    glVertex2f(left, top);
-    glVertex2f(left, bottom);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
-}
-
-// One curve of the aberration plot: a fan's film heights in a colour.
-struct Curve {
-    const std::array<AnalysisRay, kAnalysisRays>* fan = nullptr;
-    FanColour colour;
-};
-
-// The scale's labels ("+100um" at the top of the box, "-100um" at its bottom) in the label
-// column left of the box.
-void DrawScaleLabels(const Box& area, const Box& box, const char* top, const char* bottom) {
-    DrawPiece(area.x, box.y + kBaseline, top, static_cast<int>(std::strlen(top)));
-    DrawPiece(area.x, box.y + box.height, bottom, static_cast<int>(std::strlen(bottom)));
-}
-
-// The plot's box in `area`: right of the label column, above the row of labels below it.
-Box PlotBox(const Box& area, const char* top, const char* bottom) {
-    const int labelChars = std::max<int>(
-        kLabelColumn, static_cast<int>(std::max(std::strlen(top), std::strlen(bottom))) + 1);
-    Box box = area;
-    box.x = area.x + labelChars * kCharWidth;
-    box.width = area.width - labelChars * kCharWidth;
-    box.height = area.height - kLineHeight;
-    return box;
-}
-
-// The transverse ray aberration plot in `area`: film height (um) against pupil coordinate, for
-// each curve a polyline through the passing rays broken where rays are blocked and a dot per
-// passing ray, the axes, and a round scale that covers the largest height of them all. The
-// scale's labels stand left of the plot's box and the pupil coordinate's ends (-1, +1) under it,
-// clear of the curves; with no ray to plot there is no scale. The curves are drawn in order, the
-// last over the others.
-void DrawPlot(const Box& area, const Curve* curves, int curveCount) {
-    double largest = 0.0;
-    bool anyPoint = false;
-    for (int c = 0; c < curveCount; ++c) {
-        for (const AnalysisRay& ray : *curves[c].fan) {
-            const double um = ray.filmHeight * 1000.0;
-            if (!ray.passed || !std::isfinite(um)) continue;
-            anyPoint = true;
-            largest = std::max(largest, std::fabs(um));
-        }
-    }
-    const double scale = RoundScale(largest);
-    char top[24], bottom[24];
-    std::snprintf(top, sizeof top, "+%gum", scale);
-    std::snprintf(bottom, sizeof bottom, "-%gum", scale);
-    const Box box = PlotBox(area, top, bottom);
-    if (box.width < 4 * kCharWidth || box.height < 2) return;
-
-    const float midY = box.y + box.height * 0.5f;
-    const float halfHeight = box.height * 0.5f;
-    const float midX = box.x + box.width * 0.5f;
-    const float halfWidth = box.width * 0.5f;
-
-    glColor3f(0.4f, 0.4f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex2f(static_cast<float>(box.x), midY);
-    glVertex2f(static_cast<float>(box.x + box.width), midY);
-    glVertex2f(midX, static_cast<float>(box.y));
-    glVertex2f(midX, static_cast<float>(box.y + box.height));
-    if (anyPoint) {
-        for (int end : {box.y, box.y + box.height}) {  // scale ticks
-            glVertex2f(midX - 3.0f, static_cast<float>(end));
-            glVertex2f(midX + 3.0f, static_cast<float>(end));
-        }
-    }
-    glEnd();
-
-    glColor3f(0.75f, 0.75f, 0.75f);
-    if (anyPoint) DrawScaleLabels(area, box, top, bottom);
-    const int labelRow = box.y + box.height + kBaseline + 2;
-    DrawPiece(box.x, labelRow, "-1", 2);
-    DrawPiece(box.x + box.width - 2 * kCharWidth, labelRow, "+1", 2);
-
-    auto at = [&](const AnalysisRay& ray, float& x, float& y) {
-        const double um = ray.filmHeight * 1000.0;
-        if (!ray.passed || !std::isfinite(um)) return false;
-        x = midX + halfWidth * ray.pupil;
-        y = midY - halfHeight * static_cast<float>(um / scale);
-        return true;
-    };
-    for (int c = 0; c < curveCount; ++c) {
-        const std::array<AnalysisRay, kAnalysisRays>& fan = *curves[c].fan;
-        glColor3f(curves[c].colour.r, curves[c].colour.g, curves[c].colour.b);
-        // The polyline: a segment between each pair of neighbouring passing rays.
-        glBegin(GL_LINES);
-        float lastX = 0.0f, lastY = 0.0f;
-        bool last = false;
-        for (const AnalysisRay& ray : fan) {
-            float x = 0.0f, y = 0.0f;
-            const bool here = at(ray, x, y);
-            if (here && last) {
-                glVertex2f(lastX, lastY);
-                glVertex2f(x, y);
-            }
-            last = here;
-            lastX = x;
-            lastY = y;
-        }
-        glEnd();
-        glPointSize(3.0f);
-        glBegin(GL_POINTS);
-        for (const AnalysisRay& ray : fan) {
-            float x = 0.0f, y = 0.0f;
-            if (at(ray, x, y)) glVertex2f(x, y);
-        }
-        glEnd();
-        glPointSize(1.0f);
-    }
-}
-
-// The aberration plot of the frame: the d-line's fan alone in the panel's curve colour without
-// colour; with colour on, one curve per wavelength in its fan's colour, the d-line's last (or the
-// d-line's alone in its colour when the lens has no colour).
-void DrawAberrationPlot(const Box& area) {
-    Curve curves[ColourLenses::kCount];
-    int count = 0;
-    if (!viewer.colour) {
-        curves[count++] = {&analysis.fan, kCurveColour};
-    } else if (!colourAnalysis.ready) {
-        curves[count++] = {&analysis.fan, kColourFanColours[1]};
-    } else {
-        const std::size_t d = DLineIndex(viewer.colourLenses);
-        for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
-            if (i != d)
-                curves[count++] = {&colourAnalysis.wavelengths[i].fan.fan, kColourFanColours[i]};
-        }
-        if (d < ColourLenses::kCount) curves[count++] = {&analysis.fan, kColourFanColours[d]};
-    }
-    DrawPlot(area, curves, count);
-}
-
-// The chromatic focal shift in `area`: the paraxial image's shift from the d-line's (um or mm,
-// vertical, + toward the lens) against the wavelength from 400 nm at the left to 700 nm at the
-// right, a polyline broken where the lens has no paraxial image, with the colour lenses'
-// wavelengths marked by dots in their fans' colours. The scale, round as the aberration plot's,
-// stands left of the box; "400" and "700nm" under its ends.
-void DrawFocalShiftPlot(const Box& area) {
-    const ColourAnalysis& c = colourAnalysis;
-    double largest = 0.0;
-    for (const FocalShiftPoint& p : c.focalShift) {
-        if (std::isfinite(p.shiftMm)) largest = std::max(largest, std::fabs(p.shiftMm * 1000.0));
-    }
-    for (const WavelengthImage& w : c.wavelengths) {
-        const double shift = (w.paraxialImageZ - c.dParaxialImageZ) * 1000.0;
-        if (std::isfinite(shift)) largest = std::max(largest, std::fabs(shift));
-    }
-    const double scale = RoundScale(largest);  // um
-    char top[24], bottom[24];
-    if (scale >= 1000.0) {
-        std::snprintf(top, sizeof top, "+%gmm", scale / 1000.0);
-        std::snprintf(bottom, sizeof bottom, "-%gmm", scale / 1000.0);
-    } else {
-        std::snprintf(top, sizeof top, "+%gum", scale);
-        std::snprintf(bottom, sizeof bottom, "-%gum", scale);
-    }
-    const Box box = PlotBox(area, top, bottom);
-    if (box.width < 4 * kCharWidth || box.height < 2) return;
-
-    const double firstNm = kFocalShiftFirstNm;
-    const double lastNm = kFocalShiftFirstNm + (kFocalShiftPoints - 1) * kFocalShiftStepNm;
-    const float midY = box.y + box.height * 0.5f;
-    const float halfHeight = box.height * 0.5f;
-    auto at = [&](double nm, double shiftUm, float& x, float& y) {
-        if (!std::isfinite(shiftUm) || nm < firstNm || nm > lastNm) return false;
-        x = box.x + static_cast<float>((nm - firstNm) / (lastNm - firstNm)) * box.width;
-        y = midY - halfHeight * static_cast<float>(shiftUm / scale);
-        return true;
-    };
-
-    // The zero line (the d-line's image), the box's left edge with the scale's ticks.
-    glColor3f(0.4f, 0.4f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex2f(static_cast<float>(box.x), midY);
-    glVertex2f(static_cast<float>(box.x + box.width), midY);
-    glVertex2f(static_cast<float>(box.x), static_cast<float>(box.y));
-    glVertex2f(static_cast<float>(box.x), static_cast<float>(box.y + box.height));
-    for (int end : {box.y, box.y + box.height}) {
-        glVertex2f(static_cast<float>(box.x), static_cast<float>(end));
-        glVertex2f(static_cast<float>(box.x) + 3.0f, static_cast<float>(end));
-    }
-    glEnd();
-
-    glColor3f(0.75f, 0.75f, 0.75f);
-    DrawScaleLabels(area, box, top, bottom);
-    // The wavelengths under the box's ends, as one piece of text.
-    char ends[kPanelLineCapacity];
-    const int endsLength = std::min<int>(box.width / kCharWidth, kPanelLineCapacity - 1);
-    std::memset(ends, ' ', sizeof ends);
-    if (endsLength >= 9) {
-        std::memcpy(ends, "400", 3);
-        std::memcpy(ends + endsLength - 5, "700nm", 5);
-        DrawPiece(box.x, box.y + box.height + kBaseline + 2, ends, endsLength);
+    void Line(float x0, float y0, float x1, float y1) override {
+        if (!Finite(x0, y0) || !Finite(x1, y1)) return;
+        Begin(GL_LINES, 1.0f);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y1);
     }
 
-    glColor3f(kFocalShiftCurveColour.r, kFocalShiftCurveColour.g, kFocalShiftCurveColour.b);
-    glBegin(GL_LINES);
-    for (int k = 1; k < kFocalShiftPoints; ++k) {
-        const FocalShiftPoint& a = c.focalShift[static_cast<std::size_t>(k - 1)];
-        const FocalShiftPoint& b = c.focalShift[static_cast<std::size_t>(k)];
-        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-        if (at(a.wavelengthNm, a.shiftMm * 1000.0, ax, ay) &&
-            at(b.wavelengthNm, b.shiftMm * 1000.0, bx, by)) {
-            glVertex2f(ax, ay);
-            glVertex2f(bx, by);
-        }
-    }
-    glEnd();
-    glPointSize(5.0f);
-    for (std::size_t i = 0; i < ColourLenses::kCount; ++i) {
-        const WavelengthImage& w = c.wavelengths[i];
-        float x = 0.0f, y = 0.0f;
-        if (!at(w.wavelengthNm, (w.paraxialImageZ - c.dParaxialImageZ) * 1000.0, x, y)) continue;
-        glColor3f(kColourFanColours[i].r, kColourFanColours[i].g, kColourFanColours[i].b);
-        glBegin(GL_POINTS);
+    void Dot(float x, float y, float size) override {
+        if (!Finite(x, y)) return;
+        Begin(GL_POINTS, size);
         glVertex2f(x, y);
-        glEnd();
     }
-    glPointSize(1.0f);
-}
 
-// Draws the composed lines first to last, wrapped to maxChars, from the line whose top is at
-// `top` down; a line that would not fit above bottom is left out. Returns the top of the next
-// line.
-template <typename Lines>
-int DrawLines(const Lines& lines, int x, int top, int bottom, int maxChars, int first, int last) {
-    int baseline = top + kBaseline;
-    for (int i = first; i <= last; ++i) {
-        WrapLine(lines[i].data(), maxChars, [&](int indent, const char* begin, int length) {
-            if (baseline > bottom) return;
-            DrawPiece(x + indent * kCharWidth, baseline, begin, length);
-            baseline += kLineHeight;
-        });
+    void FillRect(int x0, int y0, int x1, int y1) override {
+        Begin(GL_QUADS, 1.0f);
+        glVertex2i(x0, y0);
+        glVertex2i(x0, y1);
+        glVertex2i(x1, y1);
+        glVertex2i(x1, y0);
     }
-    return baseline - kBaseline;
-}
+
+    void Text(int x, int baseline, const char* text, int length) override {
+        End();
+        char piece[kPanelLineCapacity];
+        length = std::max(0, std::min(length, kPanelLineCapacity - 1));
+        std::copy(text, text + length, piece);
+        piece[length] = '\0';
+        glRasterPos2i(x, baseline);
+        DrawCharacters(GLUT_BITMAP_9_BY_15, piece);
+    }
+
+private:
+    void Begin(GLenum mode, float pointSize) {
+        if (open_ && mode_ == mode && (mode != GL_POINTS || pointSize_ == pointSize)) return;
+        End();
+        if (mode == GL_POINTS) glPointSize(pointSize);
+        glBegin(mode);
+        open_ = true;
+        mode_ = mode;
+        pointSize_ = pointSize;
+    }
+    void End() {
+        if (!open_) return;
+        glEnd();
+        open_ = false;
+        if (mode_ == GL_POINTS) glPointSize(1.0f);
+    }
+
+    bool open_ = false;
+    GLenum mode_ = 0;
+    float pointSize_ = 1.0f;
+};
 
 }  // namespace
 
 void ToggleAnalysisPanel() { analysisPanel.visible = !analysisPanel.visible; }
+
+void StepAnalysisPage(int direction) {
+    const int step = direction > 0 ? 1 : kAnalysisPageCount - 1;
+    analysisPanel.page = (analysisPanel.page + step) % kAnalysisPageCount;
+}
 
 void StepCircleOfConfusion(int direction) {
     float& coc = analysisPanel.cocMm;
@@ -370,59 +123,53 @@ void StepFilmFormat() {
     analysisPanel.cocMm = DefaultCircleOfConfusionMm(kFilmFormats[analysisPanel.formatIndex]);
 }
 
-const ImageAnalysis& LastPanelAnalysis() { return analysis; }
+const AnalysisPages& LastPanelPages() { return pages; }
+
+const ImageAnalysis& LastPanelAnalysis() { return pages.image; }
 
 const PanelText& LastPanelText() { return text; }
 
-const ColourAnalysis& LastPanelColourAnalysis() { return colourAnalysis; }
+bool LastPanelComputed() { return computed; }
+
+const ColourAnalysis& LastPanelColourAnalysis() { return pages.colour; }
 
 const ColourPanelText& LastPanelColourText() { return colourText; }
 
 void DrawAnalysisPanel() {
     if (!analysisPanel.visible) return;
-    AnalyzeImage(lensSystem, viewer.rayOrigin, analysisPanel.cocMm, scratch, analysis,
-                 kFilmFormats[analysisPanel.formatIndex]);
-    ComposePanelText(analysis, viewer.traceMode, text);
-    colourText.count = 0;
-    colourAnalysis.ready = false;
+    const int page = analysisPanel.page;
+    PageRequest request;
+    request.lens = &lensSystem;
+    request.rayOrigin = viewer.rayOrigin;
+    request.cocMm = analysisPanel.cocMm;
+    request.format = kFilmFormats[analysisPanel.formatIndex];
+    // With colour on, the lens at F, d and C as the frame's fans had it (brought up to date again
+    // here for a frame that drew no rays).
     if (viewer.colour) {
-        // The lens at F, d and C as the frame's fans had it (brought up to date again here for a
-        // frame that drew no rays).
         viewer.colourLenses.Update(lensSystem);
-        AnalyzeColour(lensSystem, viewer.colourLenses, analysis, viewer.rayOrigin, colourScratch,
-                      colourAnalysis);
-        ComposeColourPanelText(colourAnalysis, viewer.colourLenses, colourText);
+        request.colour = &viewer.colourLenses;
     }
+    computed = UpdatePage(page, request, pages);
+    colourText.count = 0;
+    if (request.colour != nullptr && page == static_cast<int>(AnalysisPageId::RayAberration)) {
+        ComposeColourPanelText(pages.colour, viewer.colourLenses, colourText);
+    }
+    if (page == static_cast<int>(AnalysisPageId::RayAberration)) {
+        ComposePanelText(pages.image, viewer.traceMode, text);
+        title = text.lines[0];
+    } else {
+        ComposePageTitle(kAnalysisPages[page].name, viewer.traceMode, title);
+    }
+
+    PanelView view;
+    view.pages = &pages;
+    view.mode = viewer.traceMode;
+    view.colour = request.colour != nullptr;
+    view.rayAberrationText = &text;
+    view.colourText = &colourText;
 
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;
-    Box panel;
-    panel.x = kMargin;
-    panel.y = kBarHeight + kMargin;
-    panel.width = std::min(kMaxWidth, w - 2 * kMargin);
-    const int maxChars = (panel.width - 2 * kPadding) / kCharWidth;
-    const int room = h - 2 * kBarHeight - 2 * kMargin;              // between the bars
-    if (maxChars < 1 || room < kLineHeight + 2 * kPadding) return;  // no room for one line
-
-    int lineCount = 0;
-    for (const auto& line : text.lines) lineCount += WrappedLineCount(line.data(), maxChars);
-    for (int i = 0; i < colourText.count; ++i) {
-        lineCount += WrappedLineCount(colourText.lines[i].data(), maxChars);
-    }
-    const int textHeight = lineCount * kLineHeight;
-    // With colour, the focal shift plot and the row of its labels below the colour lines, when
-    // the aberration plot keeps its least height beside it.
-    int focalArea = colourAnalysis.ready ? kFocalShiftPlotHeight + kLineHeight + kPadding : 0;
-    const auto plotHeightBeside = [&](int otherArea) {
-        return std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding - kLineHeight - otherArea);
-    };
-    if (focalArea > 0 && plotHeightBeside(focalArea) < kMinPlotHeight) focalArea = 0;
-    // The plot and the row of its pupil labels below it, when there is room for both.
-    int plotHeight = plotHeightBeside(focalArea);
-    if (plotHeight < kMinPlotHeight) plotHeight = 0;
-    const int plotArea = plotHeight > 0 ? plotHeight + kLineHeight : 0;
-    panel.height = std::min(room, textHeight + 3 * kPadding + plotArea + focalArea);
-
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -435,35 +182,10 @@ void DrawAnalysisPanel() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_TEXTURE_2D);
     glLineWidth(1.0f);
-
-    DrawBacking(panel);
-    const int x = panel.x + kPadding;
-    const int bottom = panel.y + panel.height - kPadding;
-    glColor3f(0.6f, 0.9f, 1.0f);
-    int top = DrawLines(text.lines, x, panel.y + kPadding, bottom, maxChars, 0, 0);
-    if (plotHeight > 0) {
-        Box plot;
-        plot.x = x;
-        plot.y = top;
-        plot.width = panel.width - 2 * kPadding;
-        plot.height = plotArea;
-        DrawAberrationPlot(plot);
-        top = plot.y + plot.height + kPadding;
+    {
+        GlPanelCanvas canvas;
+        DrawAnalysisPanelOn(view, page, title.data(), w, h, canvas);
     }
-    glColor3f(1.0f, 1.0f, 1.0f);
-    top = DrawLines(text.lines, x, top, bottom, maxChars, 1, kPanelTextLines - 1);
-    if (colourText.count > 0) {
-        top = DrawLines(colourText.lines, x, top, bottom, maxChars, 0, colourText.count - 1);
-    }
-    if (focalArea > 0 && top + focalArea <= bottom) {
-        Box plot;
-        plot.x = x;
-        plot.y = top + kPadding;
-        plot.width = panel.width - 2 * kPadding;
-        plot.height = kFocalShiftPlotHeight + kLineHeight;
-        DrawFocalShiftPlot(plot);
-    }
-
     glPopAttrib();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

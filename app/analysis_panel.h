@@ -2,17 +2,20 @@
 
 #include <cstddef>
 
+#include "analysis/analysis_pages.h"
 #include "analysis/colour_analysis.h"
 #include "analysis/image_analysis.h"
 #include "view/analysis_panel_text.h"
 #include "view/colour_panel_text.h"
 
-// The analysis panel: a transverse ray aberration plot of the analysis fan and the image's
-// numbers (rays passing, blur, best focus, magnification, working f-number, field angle, angle
-// of view, depth of field), drawn over the top-left corner of the view, below the top bar.
-// Hidden at start-up; while hidden it draws and computes nothing.
+// The analysis panel: pages of the image's analysis drawn over the top-left corner of the view,
+// below the top bar (view/analysis_page_drawing.h): the ray-aberration page (the meridional and
+// sagittal transverse ray aberration curves and the image's numbers), the spot diagrams and the
+// beam at the stop. Hidden at start-up; while hidden it draws and computes nothing. Only the page
+// shown is computed, and only when what it depends on has changed (UpdatePage).
 struct AnalysisPanel {
     bool visible = false;
+    int page = 0;                 // into kAnalysisPages: the page shown
     float cocMm = kDefaultCocMm;  // circle of confusion for the depth of field
     std::size_t formatIndex = 0;  // into kFilmFormats: the format the angle of view is on
 };
@@ -21,6 +24,11 @@ extern AnalysisPanel analysisPanel;
 
 // Shows or hides the panel ("a").
 void ToggleAnalysisPanel();
+
+// Steps to the next page (Tab) for a positive direction, to the one before (Shift+Tab)
+// otherwise, from the last back to the first and the other way round. The page is kept while
+// the panel is hidden.
+void StepAnalysisPage(int direction);
 
 // Moves the circle of confusion one step along 0.005, 0.01, 0.015, 0.02, 0.025, 0.03, 0.04,
 // 0.05, 0.075, 0.1, 0.15, 0.2 mm: down for a negative direction ("["), up otherwise ("]").
@@ -31,20 +39,25 @@ void StepCircleOfConfusion(int direction);
 // circle of confusion to that format's default.
 void StepFilmFormat();
 
-// With colour on (c), the panel also shows colour: the aberration plot with one curve per
-// wavelength in its fan's colour (F blue, d green drawn last, C red), below the numbers the colour
-// lines (ComposeColourPanelText) and under them the chromatic focal shift from 400 to 700 nm with
-// F, d and C marked in their colours. A lens without colour shows its d-line curve in green and
-// the one line that says why.
+// With colour on (c), the ray-aberration page also shows colour: the aberration plot with one
+// meridional curve per wavelength in its fan's colour (F blue, d green drawn last, C red), below
+// the numbers the colour lines (ComposeColourPanelText) and under them the chromatic focal shift
+// from 400 to 700 nm with F, d and C marked in their colours; the spot diagrams show F, d and C.
+// A lens without colour shows its d-line curve in green and the one line that says why.
 
-// Analyses the lens as it stands and draws the panel in window pixels, when it is visible.
-// Called at the end of a frame, with the whole lens's cardinal points in place. Leaves both
-// matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it found them.
+// Brings the shown page up to date with the lens as it stands and draws the panel in window
+// pixels, when it is visible. Called at the end of a frame, with the whole lens's cardinal points
+// in place. Leaves both matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it
+// found them.
 void DrawAnalysisPanel();
 
-// What the panel showed in the last frame it was drawn in: the analysis and its composed text.
+// What the panel showed in the last frame it was drawn in: every page's results (of the pages
+// shown so far), the ray-aberration page's analysis and its composed text, and whether that
+// frame computed its page afresh.
+const AnalysisPages& LastPanelPages();
 const ImageAnalysis& LastPanelAnalysis();
 const PanelText& LastPanelText();
+bool LastPanelComputed();
 // With colour on: its colour analysis and colour lines (count 0 with colour off).
 const ColourAnalysis& LastPanelColourAnalysis();
 const ColourPanelText& LastPanelColourText();

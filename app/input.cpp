@@ -15,6 +15,7 @@
 namespace {
 
 constexpr unsigned char kEscape = 27;
+constexpr unsigned char kTab = 9;
 constexpr float kFStopStep = 0.1f;
 
 void StepFStop(float delta) {
@@ -54,6 +55,10 @@ void SaveSvg() {
 }  // namespace
 
 void Keyboard(unsigned char key, int, int) {
+    KeyPressed(key, key == kTab ? glutGetModifiers() : 0);
+}
+
+void KeyPressed(unsigned char key, int modifiers) {
     if (viewer.showHelp) {  // the key only hides the help
         viewer.showHelp = false;
         glutPostRedisplay();
@@ -86,6 +91,9 @@ void Keyboard(unsigned char key, int, int) {
             break;
         case 'a':
             ToggleAnalysisPanel();
+            break;
+        case kTab:  // Shift+Tab arrives as Tab with Shift held (app/shift_tab.h)
+            StepAnalysisPage((modifiers & GLUT_ACTIVE_SHIFT) != 0 ? -1 : 1);
             break;
         case '[':
             StepCircleOfConfusion(-1);

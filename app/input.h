@@ -6,8 +6,13 @@
 // Keys: Escape quits; r snaps the ray origin to the axis; d shows or hides the rays; m switches
 // the trace mode; = and - step the f-number by 0.1; f frames the lens and the image plane (again:
 // the start-up view); h and ? show the help, which the next key or click only hides; p and s
-// save the view as a PNG or an SVG. Letters are case-sensitive.
+// save the view as a PNG or an SVG; Tab and Shift+Tab step the analysis panel's pages forward
+// and back. Letters are case-sensitive. GLUT's modifiers (glutGetModifiers) are read for Tab.
 void Keyboard(unsigned char key, int x, int y);
+
+// The same for a key pressed with the GLUT modifiers `modifiers` (GLUT_ACTIVE_SHIFT, ...):
+// Keyboard's work, for callers outside an input callback, where GLUT has no modifiers to give.
+void KeyPressed(unsigned char key, int modifiers);
 
 // Records which of the left, middle and right buttons are held, and the pointer position. A
 // press while the help is shown only hides it.

@@ -7,6 +7,7 @@
 #include "app/display.h"
 #include "app/input.h"
 #include "app/leak_check.h"
+#include "app/shift_tab.h"
 #include "app/viewer_state.h"
 #include "paraxial/lens_preparation.h"
 
@@ -28,6 +29,7 @@ void OpenViewerWindow(int& argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE);
     glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
     glutCreateWindow("kavoptic");
+    DeliverShiftTabAsTab();
 
     glutDisplayFunc(Display);
     glutMotionFunc(Motion);

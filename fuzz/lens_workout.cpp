@@ -144,7 +144,7 @@ public:
         // (from the object side) and from the ray origin (from the image side) at points of
         // the stop land where the aimer says, and a ray that passes leaves the lens finite.
         if (analysis_.valid) {
-            const Point& o = analysis_.objectPoint;
+            const PointD& o = analysis_.objectPoint;
             CheckAiming(LightTravel::FromObjectSide, PointD(0.25 * o.y, o.y, o.z));
         }
         CheckAiming(LightTravel::FromImageSide, PointD(0.0, rayOrigin.y, rayOrigin.z));

@@ -72,3 +72,18 @@ void LensSequence::FindPupil() {
     if (!std::isfinite(pupilZ) || !std::isfinite(magnification)) return;
     pupil_ = ParaxialPupil{true, pupilZ, magnification};
 }
+
+bool LensSequence::SameAs(const LensSequence& other) const {
+    if (travel_ != other.travel_ || surfaces_.size() != other.surfaces_.size()) return false;
+    for (std::size_t i = 0; i < surfaces_.size(); ++i) {
+        const SequenceSurface& a = surfaces_[i];
+        const SequenceSurface& b = other.surfaces_[i];
+        if (a.row != b.row || a.isStop != b.isStop || a.vertexZ != b.vertexZ ||
+            a.radius != b.radius || a.aspheric != b.aspheric || a.aperture != b.aperture ||
+            a.indexBefore != b.indexBefore || a.indexAfter != b.indexAfter ||
+            a.asphere.conic != b.asphere.conic || a.asphere.terms != b.asphere.terms) {
+            return false;
+        }
+    }
+    return true;
+}

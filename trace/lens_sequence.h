@@ -76,6 +76,11 @@ public:
     // The largest clear diameter of all rows, the stop's included; 0 when empty.
     double MaxAperture() const { return maxAperture_; }
 
+    // True when `other` holds the same rows, every field equal, for the same way of travel: an
+    // analysis of one traces exactly as of the other (for keeping results while the lens does
+    // not change).
+    bool SameAs(const LensSequence& other) const;
+
 private:
     void FindPupil();
 

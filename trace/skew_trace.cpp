@@ -46,18 +46,30 @@ bool TraceSkewRay(const LensSequence& lens, const RayD& ray, const SkewTraceOpti
         return false;
     };
 
+    auto beyondRim = [&](std::size_t at) {
+        if (result.rimAt >= 0) return;
+        result.rimRow = lens[at].row;
+        result.rimAt = static_cast<int>(at);
+    };
+
+    RayD before = r;  // the ray as it arrived at the last surface that refracted it
     for (std::size_t i = options.first; i < end; ++i) {
         const SequenceSurface& s = lens[i];
         if (s.isStop) {
-            // Where the ray's line crosses the stop's plane, behind the ray's start when the
-            // surface before it reaches past the plane (a stop beside a surface whose glass
-            // crosses its plane near the rim), as a sequential trace propagates.
-            const PointD p = PointAtZ(r, s.vertexZ);
+            // Where the light first crosses the stop's plane: on its way to the last surface,
+            // when that surface reaches past the plane (a stop beside a surface whose glass
+            // crosses its plane near the rim), else where the ray's line crosses it (behind the
+            // ray's start too, as a sequential trace propagates).
+            const bool crossedBefore =
+                result.refractions > 0 &&
+                (before.origin.z - s.vertexZ) * (r.origin.z - s.vertexZ) < 0.0;
+            const PointD p = PointAtZ(crossedBefore ? before : r, s.vertexZ);
             if (!IsFinite(p)) return stopped(i, SkewTraceStatus::Missed);
             result.reachedStop = true;
             result.stopPoint = p;
-            if (options.rims && OutsideStop(p, s.aperture)) {
-                return stopped(i, SkewTraceStatus::OutsideStop);
+            if (options.stopRim && OutsideStop(p, s.aperture)) {
+                if (options.rims) return stopped(i, SkewTraceStatus::OutsideStop);
+                beyondRim(i);
             }
             continue;
         }
@@ -70,6 +82,11 @@ bool TraceSkewRay(const LensSequence& lens, const RayD& ray, const SkewTraceOpti
                                                          s.indexAfter, r, refracted, hit);
         if (crossing != CrossingResult::Refracted) return stopped(i, StatusOf(crossing));
         if (options.clearance) Narrow(result.clearance, hit, s.aperture);
+        // The rim test RefractAtSurface makes with the rims, on the same hit point.
+        if (!options.rims && std::sqrt(hit.x * hit.x + hit.y * hit.y) > s.aperture * 0.5) {
+            beyondRim(i);
+        }
+        before = r;
         r = refracted;
         n = s.indexAfter;
         ++result.refractions;

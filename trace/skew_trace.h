@@ -27,6 +27,10 @@ struct SkewTraceOptions {
     bool rims = true;
     // Measure SkewTrace::clearance (a square root per row more).
     bool clearance = false;
+    // False leaves the stop's opening open while the surfaces' rims still clip (with rims true):
+    // for a ray aimed inside the stop, which a surface's rim may stop but the stop's own rim
+    // must not decide (a ray aimed at the rim lands within the aiming tolerance on either side).
+    bool stopRim = true;
 };
 
 // How a traced ray ended.
@@ -59,6 +63,13 @@ struct SkewTrace {
     // included), mm: how near a passing ray came to a rim, or, traced with the rims ignored, how
     // far beyond the tightest rim a ray went (negative). Infinite when none refracted it.
     double clearance = std::numeric_limits<double>::infinity();
+    // With the rims ignored (SkewTraceOptions::rims false): the first row the ray crossed
+    // beyond its clear aperture (the stop's opening counted only with stopRim), by the very test
+    // a trace with the rims applies, and its position in the sequence; 0 and -1 when none. So a
+    // trace that aims a ray also tells the row a trace with the rims would stop it at: rimRow,
+    // or, with none noted, the row at which this trace itself stopped, if it did.
+    int rimRow = 0;
+    int rimAt = -1;
 };
 
 // Traces the ray (its direction need not have unit length; tMin and tMax bound every surface
@@ -66,11 +77,13 @@ struct SkewTrace {
 // order. As in the viewer's trace, a surface whose medium behind equals the current medium (an
 // air row behind air) is passed over: nothing is met there and its rim clips nothing. The stop
 // is a round opening: a crossing farther than aperture/2 from the axis is stopped, one exactly
-// on the rim passes. Its plane is met where the ray's line crosses it, also behind the point
-// the ray left the last surface at, when that surface reaches past the plane (the viewer's
-// trace steps forward by the same distance instead, which puts the point off the plane). Writes
-// every field of result and returns result.status == Passed. The blocker is known from the one
-// trace: no second trace is needed to tell the stop from a surface.
+// on the rim passes. Its plane is met where the light first crosses it: on the way to the last
+// surface when that surface reaches past the plane (a stop row of thickness 0 behind a surface
+// that bulges through it near the rim), else where the ray's line crosses it, behind the ray's
+// start too (the viewer's trace steps forward by the same distance instead, which puts the
+// point off the plane). Writes every field of result and returns result.status == Passed. The
+// blocker is known from the one trace: no second trace is needed to tell the stop from a
+// surface.
 bool TraceSkewRay(const LensSequence& lens, const RayD& ray, const SkewTraceOptions& options,
                   SkewTrace& result);
 

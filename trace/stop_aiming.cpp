@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "trace/surface_crossing.h"
+
 namespace {
 
 // Relative size of the finite-difference step: small against the pupil's curvature of the map,
@@ -37,6 +39,7 @@ StopAimer::StopAimer(const LensSequence& lens, const ObjectPoint& object, double
     tolerance_ = relativeTolerance * (stopRadius > 1.0 ? stopRadius : 1.0);
     toStop_.end = static_cast<std::size_t>(stop) + 1;
     toStop_.rims = false;
+    toStop_.stopRim = false;  // only the surfaces' rims are noted (Iterate::rimRow)
     usable_ = true;
 }
 
@@ -51,6 +54,7 @@ RayD StopAimer::RayThrough(double u, double v) const {
 }
 
 bool StopAimer::Evaluate(Iterate& it, Search& search) const {
+    if (search.traces >= kMaxTraces) return false;  // given up: no trace
     ++search.traces;
     SkewTrace trace;
     if (!TraceSkewRay(lens_, RayThrough(it.u, it.v), toStop_, trace) || !trace.reachedStop) {
@@ -59,6 +63,11 @@ bool StopAimer::Evaluate(Iterate& it, Search& search) const {
     }
     it.sx = trace.stopPoint.x;
     it.sy = trace.stopPoint.y;
+    it.beforeStop = trace.ray;
+    it.index = trace.index;
+    it.rimRow = trace.rimRow;
+    it.rimAt = trace.rimAt;
+    it.refractions = trace.refractions;
     const double miss = Distance(it.sx, it.sy, search.x, search.y);
     if (!std::isfinite(miss)) return false;
     if (!search.reached || miss < search.nearestMiss) {
@@ -85,11 +94,20 @@ void StopAimer::Report(const Iterate& it, const Search& search, AimedRay& aimed)
     aimed.traces = search.traces;
     aimed.blockedRow = search.blockedRow;
     if (search.reached) {
+        aimed.u = search.nearest.u;
+        aimed.v = search.nearest.v;
+        aimed.beforeStop = search.nearest.beforeStop;
+        aimed.indexBeforeStop = search.nearest.index;
+        aimed.rimRow = search.nearest.rimRow;
+        aimed.rimAt = search.nearest.rimAt;
+        aimed.refractionsBeforeStop = search.nearest.refractions;
         aimed.ray = RayThrough(search.nearest.u, search.nearest.v);
         aimed.stopPoint = PointD(search.nearest.sx, search.nearest.sy, stopZ);
         aimed.miss = search.nearestMiss;
     } else {
         const double nan = std::numeric_limits<double>::quiet_NaN();
+        aimed.u = it.u;
+        aimed.v = it.v;
         aimed.ray = RayThrough(it.u, it.v);
         aimed.stopPoint = PointD(nan, nan, nan);
         aimed.miss = std::numeric_limits<double>::infinity();
@@ -172,19 +190,26 @@ bool StopAimer::Converge(double x, double y, Iterate& it, Jacobian& j, bool fres
     return false;
 }
 
+bool StopAimer::SolveAt(double x, double y, Iterate& it, Jacobian& j, Search& search) const {
+    Iterate at = it;
+    Jacobian k = j;
+    if (!std::isfinite(at.u) || !std::isfinite(at.v) || !Evaluate(at, search) ||
+        !Converge(x, y, at, k, false, search)) {
+        return false;
+    }
+    it = at;
+    j = k;
+    return true;
+}
+
 bool StopAimer::SolveFrom(double x, double y, Iterate& from, Jacobian& j, Search& search) const {
     const double det = j.a * j.d - j.b * j.c;
     const double ex = x - from.sx, ey = y - from.sy;
     Iterate it;
     it.u = from.u + (j.d * ex - j.b * ey) / det;
     it.v = from.v + (j.a * ey - j.c * ex) / det;
-    Jacobian k = j;
-    if (!std::isfinite(it.u) || !std::isfinite(it.v) || !Evaluate(it, search) ||
-        !Converge(x, y, it, k, false, search)) {
-        return false;
-    }
+    if (!SolveAt(x, y, it, j, search)) return false;
     from = it;
-    j = k;
     return true;
 }
 
@@ -205,21 +230,47 @@ bool StopAimer::Approach(double x, double y, Iterate& from, Jacobian& j, Search&
     return true;
 }
 
-bool StopAimer::Aim(double x, double y, AimedRay& aimed) { return Find(x, y, true, aimed); }
-
-bool StopAimer::AimNear(double x, double y, AimedRay& aimed) {
-    return Find(x, y, !haveLast_, aimed);
+bool StopAimer::Aim(double x, double y, AimedRay& aimed) {
+    return AimStarting(x, y, nullptr, true, aimed);
 }
 
-bool StopAimer::Find(double x, double y, bool everywhere, AimedRay& aimed) {
+bool StopAimer::AimNear(double x, double y, AimedRay& aimed) {
+    return AimStarting(x, y, nullptr, !haveLast_, aimed);
+}
+
+bool StopAimer::AimFrom(double x, double y, double u, double v, AimedRay& aimed) {
+    Iterate start;
+    start.u = u;
+    start.v = v;
+    return AimStarting(x, y, &start, true, aimed);
+}
+
+bool StopAimer::AimStarting(double x, double y, const Iterate* start, bool everywhere,
+                            AimedRay& aimed) {
     if (!usable_) return false;
     Search search;
     search.x = x;
     search.y = y;
     Iterate it = last_;
     Jacobian j = lastJacobian_;
-    // From the last ray found, or from the paraxial guess.
-    bool landed = haveLast_ && SolveFrom(x, y, it, j, search);
+    // From the caller's start or the last ray found, or from the paraxial guess.
+    bool landed = false;
+    if (start != nullptr && haveLast_) {
+        it = *start;
+        landed = SolveAt(x, y, it, j, search);
+        if (!landed) {
+            it = last_;
+            j = lastJacobian_;
+        }
+    } else if (start != nullptr) {
+        Iterate first = *start;
+        if (std::isfinite(first.u) && std::isfinite(first.v) && Evaluate(first, search) &&
+            FreshJacobian(first, j, search)) {
+            landed = Converge(x, y, first, j, true, search);
+            it = first;
+        }
+    }
+    if (!landed) landed = haveLast_ && SolveFrom(x, y, it, j, search);
     if (!landed && !everywhere) {
         Report(it, search, aimed);
         return false;
@@ -265,13 +316,10 @@ bool StopAimer::Find(double x, double y, bool everywhere, AimedRay& aimed) {
 
 bool StopAimer::StartFrom(const RayD& ray) {
     if (!usable_) return false;
-    const PointD onPlane = PointAtZ(ray, aimZ_);
     Iterate it;
-    it.u = onPlane.x;
-    it.v = onPlane.y;
     Search search;
     Jacobian j;
-    if (!std::isfinite(it.u) || !std::isfinite(it.v) || !Evaluate(it, search) ||
+    if (!CrossingOfFirstPlane(ray, it.u, it.v) || !Evaluate(it, search) ||
         !FreshJacobian(it, j, search)) {
         return false;
     }
@@ -279,4 +327,48 @@ bool StopAimer::StartFrom(const RayD& ray) {
     last_ = it;
     lastJacobian_ = j;
     return true;
+}
+
+bool StopAimer::CrossingOfFirstPlane(const RayD& ray, double& u, double& v) const {
+    const PointD p = PointAtZ(ray, aimZ_);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    u = p.x;
+    v = p.y;
+    return true;
+}
+
+bool FinishAimedTrace(const LensSequence& lens, const AimedRay& aimed, bool stopRim,
+                      SkewTrace& trace) {
+    const int stop = lens.StopIndex();
+    if (aimed.rimAt >= 0) {
+        // A trace with the rims stops where the aimer's trace first passed beyond one.
+        trace = SkewTrace{};
+        trace.status = SkewTraceStatus::OutsideAperture;
+        trace.blockedRow = aimed.rimRow;
+        trace.blockedAt = aimed.rimAt;
+        trace.ray = aimed.ray;
+        return false;
+    }
+    const PointD& p = aimed.stopPoint;
+    SkewTraceOptions rest;
+    rest.stopRim = stopRim;
+    if (stopRim && OutsideStop(p, lens[stop].aperture)) {
+        trace = SkewTrace{};
+        trace.status = SkewTraceStatus::OutsideStop;
+        trace.blockedRow = lens[stop].row;
+        trace.blockedAt = stop;
+        trace.ray = aimed.beforeStop;
+        trace.index = aimed.indexBeforeStop;
+        trace.refractions = aimed.refractionsBeforeStop;
+        trace.reachedStop = true;
+        trace.stopPoint = p;
+        return false;
+    }
+    rest.first = static_cast<std::size_t>(stop) + 1;
+    rest.startIndex = aimed.indexBeforeStop;
+    const bool passed = TraceSkewRay(lens, aimed.beforeStop, rest, trace);
+    trace.refractions += aimed.refractionsBeforeStop;
+    trace.reachedStop = true;
+    trace.stopPoint = p;
+    return passed;
 }

@@ -35,6 +35,19 @@ struct AimedRay {
     // infinite when no ray tried reached the plane.
     double miss = 0.0;
     int traces = 0;  // traces to the stop the iteration spent
+    // Where the ray crosses the first row's vertex plane (the aimer's unknowns): what AimFrom
+    // takes as a start, for a caller that predicts the next ray of a grid from its neighbours.
+    double u = 0.0, v = 0.0;
+    // For a ray found, its trace to the stop that landed (rims ignored), so that the caller can
+    // finish its trace with the rims from the stop on (FinishAimedTrace) instead of tracing its
+    // first part again: the ray as it left the last surface before the stop, the index of the
+    // medium it is in, and the first row before the stop whose rim it passed beyond (the row a
+    // trace with the rims stops it at) and that row's position; 0 and -1 when none.
+    RayD beforeStop;
+    double indexBeforeStop = 1.0;
+    int rimRow = 0;
+    int rimAt = -1;
+    int refractionsBeforeStop = 0;
     // After a failure, the file row (1 at the front) at which the last ray tried that ran out
     // of the lens (missed a surface, or was totally reflected) did so, as a ray aimed beyond the
     // part of the stop that the object's light can reach does (past the rims, where the surfaces
@@ -61,6 +74,11 @@ public:
     static constexpr int kMaxHalvings = 12;
     // Shortest stage of an approach along the stop, as a fraction of the way.
     static constexpr double kShortestStage = 1.0 / 16.0;
+    // Traces to the stop one Aim may spend before it gives up: every point that the bundled
+    // lenses and the tests' fixtures reach, on the axis and off it out to the frame's corner, is
+    // found in at most 67 (almost all in 2 to 8), while a point no light reaches could take a
+    // thousand in the approach in stages.
+    static constexpr int kMaxTraces = 96;
 
     // How near the stop point a ray must land by default, as a fraction of the stop's radius
     // (of 1 mm for a stop smaller than that): about a thousand times the noise of a
@@ -82,8 +100,8 @@ public:
     // when the iteration lands within Tolerance(). False when the sequence has no stop, the
     // object does not lie before the first row (aimed is then not written), no ray from the
     // object reaches that point of the plane with the rims ignored, or the iteration does not
-    // converge within kMaxSteps; aimed then holds the nearest ray tried and the row the last one
-    // ran out at.
+    // converge within kMaxSteps or kMaxTraces; aimed then holds the nearest ray tried and the row
+    // the last one ran out at.
     bool Aim(double x, double y, AimedRay& aimed);
 
     // As Aim, but only from the last ray found (or started from): no paraxial start and no
@@ -102,10 +120,27 @@ public:
     // nothing, when the aimer cannot be used or the ray does not reach the stop's plane.
     bool StartFrom(const RayD& ray);
 
+    // As Aim, but the first try is the ray through (u, v) on the first row's vertex plane (a
+    // prediction: extrapolated from the AimedRay::u, v of a grid's neighbouring rays, or a ray
+    // known from elsewhere, such as a chief ray found from the film), iterated with the last
+    // ray's Jacobian (before any ray has been found, with a fresh one), instead of the last ray
+    // moved to first order or the paraxial start; when that fails, as Aim.
+    bool AimFrom(double x, double y, double u, double v, AimedRay& aimed);
+
+    // Where the line of `ray` crosses the first row's vertex plane: the (u, v) that names it for
+    // AimFrom. False when it runs parallel to the plane.
+    bool CrossingOfFirstPlane(const RayD& ray, double& u, double& v) const;
+
 private:
     struct Iterate {
         double u = 0.0, v = 0.0;    // where the ray crosses the first row's vertex plane
         double sx = 0.0, sy = 0.0;  // where it crosses the stop's plane
+        // The trace that put it there: the ray before the stop, its medium, the first rim
+        // passed beyond (SkewTrace::rimRow, rimAt).
+        RayD beforeStop;
+        double index = 1.0;
+        int rimRow = 0, rimAt = -1;
+        int refractions = 0;
     };
     // ∂(sx, sy)/∂(u, v).
     struct Jacobian {
@@ -130,14 +165,21 @@ private:
     // From a solved ray and its Jacobian, the ray for stop point (x, y): started from the first
     // order move toward it and iterated. On success `from` and `j` become the new ray's.
     bool SolveFrom(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+    // From an untraced start `it` and a Jacobian carried over, the ray for (x, y). On success
+    // `it` and `j` become the new ray's.
+    bool SolveAt(double x, double y, Iterate& it, Jacobian& j, Search& search) const;
     // From a traced start (`it`, with j fresh or carried over), Newton's iteration to (x, y).
     bool Converge(double x, double y, Iterate& it, Jacobian& j, bool fresh, Search& search) const;
     // The ray for (x, y) reached in stages along the stop from a solved ray.
     bool Approach(double x, double y, Iterate& from, Jacobian& j, Search& search) const;
+
+private:
+    // The whole of Aim, AimNear and AimFrom: from `start` (the caller's first try, or null) or
+    // the last ray found, and when `everywhere`, then from the paraxial start and in stages
+    // along the stop.
+    bool AimStarting(double x, double y, const Iterate* start, bool everywhere,
+                     AimedRay& aimed);
     void Report(const Iterate& it, const Search& search, AimedRay& aimed) const;
-    // Aim's search: from the last ray found, and when `everywhere`, then from the paraxial start
-    // and in stages along the stop.
-    bool Find(double x, double y, bool everywhere, AimedRay& aimed);
 
     const LensSequence& lens_;
     ObjectPoint object_;
@@ -150,3 +192,12 @@ private:
     Iterate last_;
     Jacobian lastJacobian_;
 };
+
+// Finishes the trace of a ray the aimer found (Aim returned true) through the whole sequence with
+// every clear aperture, the stop's rim applied or not as stopRim says (SkewTraceOptions; not, for
+// a ray aimed inside it): from the stop on, continuing the aimer's own trace to the stop, or at
+// once when a rim before the stop stops it. The verdict and the row that stops the ray are those
+// of TraceSkewRay from aimed.ray, and for a ray that passes the ray leaving the lens too, to the
+// last bit; a stopped ray's `ray` is aimed.ray. Returns trace.status == Passed.
+bool FinishAimedTrace(const LensSequence& lens, const AimedRay& aimed, bool stopRim,
+                      SkewTrace& trace);

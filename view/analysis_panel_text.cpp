@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "analysis/analysis_pages.h"
 #include "view/line_writer.h"
 
 namespace {
@@ -80,11 +81,17 @@ void AngleOfViewLine(const ImageAnalysis& a, PanelLine& line) {
 
 }  // namespace
 
+void ComposePageTitle(const char* pageName, TraceMode mode,
+                      std::array<char, kPanelLineCapacity>& line) {
+    PanelLine title(line);
+    title.Add("%s, exact trace", pageName);
+    if (mode == TraceMode::ThickLens) title.Add(" (the model has none)");
+}
+
 void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
     int n = 0;
-    PanelLine title(text.lines[n++]);
-    title.Add("%s", mode == TraceMode::Precise ? "ray aberration, exact trace"
-                                               : "exact trace (the model has none)");
+    ComposePageTitle(kAnalysisPages[static_cast<int>(AnalysisPageId::RayAberration)].name, mode,
+                     text.lines[n++]);
 
     // The reason a value cannot be had is given once, where it first shows: the analysis's
     // failure on the first line (or, when every ray is stopped, on the blur's).

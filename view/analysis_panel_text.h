@@ -15,8 +15,13 @@ struct PanelText {
     std::array<std::array<char, kPanelLineCapacity>, kPanelTextLines> lines{};
 };
 
-// The title ("ray aberration, exact trace", or in thick-lens mode "exact trace (the model has
-// none)") and the numbers' lines, in the panel's order: rays and blockers (every blocking row,
+// A page's title: its name and "exact trace" (in thick-lens mode with "(the model has none)":
+// the model images every point perfectly, so the panel analyses the real lens in both modes).
+void ComposePageTitle(const char* pageName, TraceMode mode,
+                      std::array<char, kPanelLineCapacity>& line);
+
+// The ray-aberration page's title (ComposePageTitle) and the numbers' lines, in the panel's
+// order: rays and blockers (every blocking row,
 // most rays first, then front first), RMS and blur, best focus, magnification, working
 // f-number and field, angle of view on the analysis's format, depth of field, hyperfocal
 // distance. A value that cannot be had is "--", without its unit; the reason follows in

@@ -61,7 +61,8 @@ TEST(AnalysisPanelText, WritesEveryLineOfAnAnalysis) {
         "hyperfocal 171.4m",
     };
     EXPECT_EQ(Lines(Passing()), expected);
-    EXPECT_EQ(Lines(Passing(), TraceMode::ThickLens)[0], "exact trace (the model has none)");
+    EXPECT_EQ(Lines(Passing(), TraceMode::ThickLens)[0],
+              "ray aberration, exact trace (the model has none)");
 }
 
 TEST(AnalysisPanelText, NamesEveryBlockerMostRaysFirstThenFromTheFront) {

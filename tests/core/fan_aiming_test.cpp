@@ -97,7 +97,10 @@ TEST(FanAiming, ConvergesOnEveryLensInTheTests) {
         if (!lens.Load(path.c_str()) || lens.ApertureStop() == nullptr) continue;
         if (PrepareLens(lens, 2000.0f) != PreparationResult::Ready) continue;
         ++lenses;
-        for (const float originY : {0.0f, 5.0f, -12.0f}) {
+        // Far off the axis too, where a fixture's fan has rays at heights no ray from the object
+        // reaches (15 mm below the axis of last_row_index_ignored.lens, 7 rays): they pass
+        // nowhere, where the nearest ray tried was once traced and counted.
+        for (const float originY : {0.0f, 5.0f, -12.0f, -15.0f, 19.0f}) {
             SCOPED_TRACE(path + ", ray origin at " + std::to_string(originY));
             const ImageAnalysis a = Analyze(lens, originY);
             if (!a.hasFan) continue;

@@ -257,3 +257,102 @@ TEST(TraceSkewRay, AllocatesNothing) {
     EXPECT_EQ(allocations::Count(), before);
     EXPECT_GT(passed, 0);
 }
+
+// A stop row of thickness 0 behind a surface that bulges through the stop's plane near its rim
+// (the cooke fixture's row 4, radius +10.18): the light crosses the plane on its way to the
+// surface, and that is where the stop is met, as the reference finds it by carrying the ray
+// across rows 1 to 3 and following its line to the plane; the refracted ray's line, extended
+// back, crosses the plane elsewhere.
+TEST(TraceSkewRay, TheStopIsMetWhereTheLightFirstCrossesItsPlane) {
+    const std::string path = FixturePath("cooke_stop_behind_positive_radius.lens");
+    const ReadiedLens r = Ready(path);
+    const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+    ASSERT_EQ(lens.StopIndex(), 4);
+    const double stopZ = lens[4].vertexZ;
+    ASSERT_EQ(stopZ, lens[3].vertexZ);
+    int crossedBefore = 0;
+    for (const double height : {1.0, 2.5, 2.9, -2.8}) {
+        SCOPED_TRACE(::testing::Message() << "toward height " << height);
+        const PointD object(0.7, -3.0, 1000.0);
+        const RayD ray(object, Normalize(PointD(0.4 * height, height, -8.0) - object));
+        SkewTraceOptions toStop;
+        toStop.end = 5;
+        toStop.rims = false;
+        SkewTrace trace;
+        ASSERT_TRUE(TraceSkewRay(lens, ray, toStop, trace));
+        ASSERT_TRUE(trace.reachedStop);
+        // The reference: across rows 1 to 3, then its line to row 4 and to the plane.
+        const reference::SkewResult front =
+            reference::TraceSkew(r.rows, V(object), V(ray.direction), false, 0, 3);
+        ASSERT_TRUE(front.passed);
+        const reference::SkewResult throughRow4 =
+            reference::TraceSkew(r.rows, V(object), V(ray.direction), false, 0, 4);
+        ASSERT_TRUE(throughRow4.passed);
+        const reference::V3 onPlane = reference::AtZ(front.p, front.d, stopZ);
+        const reference::V3 refractedLine = reference::AtZ(throughRow4.p, throughRow4.d, stopZ);
+        if (throughRow4.p.z < stopZ) {
+            ++crossedBefore;  // row 4 is met behind the stop's plane
+            EXPECT_NEAR(trace.stopPoint.x, double(onPlane.x), 1e-10);
+            EXPECT_NEAR(trace.stopPoint.y, double(onPlane.y), 1e-10);
+            EXPECT_GT(std::hypot(double(refractedLine.x - onPlane.x),
+                                 double(refractedLine.y - onPlane.y)),
+                      1e-6);
+        } else {
+            EXPECT_NEAR(trace.stopPoint.y, double(refractedLine.y), 1e-10);
+        }
+    }
+    EXPECT_GE(crossedBefore, 2) << "the cases should meet row 4 behind the plane";
+}
+
+// A trace with the rims ignored notes the first rim the ray passes beyond: the row a trace with
+// the rims stops it at, by the same test on the same hit; none for a ray the rims pass. (A ray
+// the open trace cannot carry across a row, one it misses or is reflected at, is stopped at that
+// row either way.) Through the bundled lenses from an object off both axes, with the stop's
+// opening counted and not.
+TEST(TraceSkewRay, WithTheRimsIgnoredItNotesTheRowARimWouldStopTheRayAt) {
+    int noted = 0, clear = 0;
+    for (const std::string& path : BundledLensPaths()) {
+        SCOPED_TRACE(path);
+        const ReadiedLens r = Ready(path);
+        const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+        const double focal = r.lens.rearPrincipalZ - r.lens.rearFocalZ;
+        const double h = 2000.0 * 0.7 * 21.633 / focal;
+        const PointD object(0.3 * h, -h, 2000);
+        const double reach = 0.75 * 0.5 * lens[0].aperture;
+        for (const bool stopRim : {true, false}) {
+            for (int i = -4; i <= 4; ++i) {
+                for (int k = -4; k <= 4; ++k) {
+                    const PointD target(reach * i / 4.0, reach * k / 4.0, lens[0].vertexZ);
+                    const RayD ray(object, Normalize(target - object));
+                    SkewTraceOptions with, without;
+                    with.stopRim = without.stopRim = stopRim;
+                    without.rims = false;
+                    SkewTrace stopped, open;
+                    const bool passes = TraceSkewRay(lens, ray, with, stopped);
+                    const bool openPasses = TraceSkewRay(lens, ray, without, open);
+                    SCOPED_TRACE(::testing::Message() << "ray to " << target);
+                    if (!openPasses && open.rimAt < 0) {
+                        // Stopped at a row it did not get through (missed, or reflected where
+                        // a rim stops it first): the same row stops it with the rims.
+                        EXPECT_FALSE(passes);
+                        EXPECT_EQ(stopped.blockedAt, open.blockedAt);
+                        continue;
+                    }
+                    const bool byRim = stopped.status == SkewTraceStatus::OutsideAperture ||
+                                       stopped.status == SkewTraceStatus::OutsideStop;
+                    if (passes || !byRim) {
+                        EXPECT_EQ(open.rimRow, 0);
+                        EXPECT_EQ(open.rimAt, -1);
+                        ++clear;
+                    } else {
+                        EXPECT_EQ(open.rimRow, stopped.blockedRow);
+                        EXPECT_EQ(open.rimAt, stopped.blockedAt);
+                        ++noted;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(noted, 200);
+    EXPECT_GT(clear, 200);
+}

@@ -367,3 +367,59 @@ TEST(StopAimer, AimingAllocatesNothing) {
     EXPECT_EQ(allocations::Count(), before);
     EXPECT_EQ(aimed, 49);
 }
+
+// A ray the aimer found is finished from the stop on, continuing the aimer's own trace: the same
+// verdict, the same stopping row and, for a ray that passes, the same ray out of the lens to the
+// last bit as a trace of the aimed ray from its start; with the stop's rim applied and left open.
+// Off the axis of every bundled lens, over the hexapolar grid out to just beyond the stop's rim.
+TEST(FinishAimedTrace, GivesWhatATraceFromTheStartGives) {
+    int passed = 0, stopped = 0, byStop = 0;
+    for (const std::string& path : BundledLensPaths()) {
+        SCOPED_TRACE(path);
+        const ReadiedLens r = Ready(path);
+        const LensSequence lens(r.lens, LightTravel::FromObjectSide);
+        const double h = std::tan(FieldAngle(r)) * (r.lens.objectDistance - lens[0].vertexZ);
+        StopAimer aimer(lens, ObjectPoint::At(PointD(0.0, -h, r.lens.objectDistance)));
+        const double radius = 0.5 * lens[lens.StopIndex()].aperture;
+        for (int ring = 0; ring <= 7; ++ring) {
+            const int count = ring == 0 ? 1 : 6 * ring;
+            for (int k = 0; k < count; ++k) {
+                const double rho = radius * ring / 6.5;
+                const double phi = 2.0 * kPi * k / count;
+                AimedRay aimed;
+                if (!aimer.Aim(rho * std::cos(phi), rho * std::sin(phi), aimed)) continue;
+                for (const bool stopRim : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "ring " << ring << " point " << k << " stop rim " << stopRim);
+                    SkewTraceOptions options;
+                    options.stopRim = stopRim;
+                    SkewTrace whole, finished;
+                    const bool passes = TraceSkewRay(lens, aimed.ray, options, whole);
+                    ASSERT_EQ(FinishAimedTrace(lens, aimed, stopRim, finished), passes);
+                    EXPECT_EQ(finished.status, whole.status);
+                    EXPECT_EQ(finished.blockedRow, whole.blockedRow);
+                    EXPECT_EQ(finished.blockedAt, whole.blockedAt);
+                    if (!passes) {
+                        ++stopped;
+                        byStop += whole.status == SkewTraceStatus::OutsideStop ? 1 : 0;
+                        continue;
+                    }
+                    ++passed;
+                    EXPECT_EQ(finished.refractions, whole.refractions);
+                    EXPECT_EQ(finished.index, whole.index);
+                    for (const double c : {finished.ray.origin.x - whole.ray.origin.x,
+                                           finished.ray.origin.y - whole.ray.origin.y,
+                                           finished.ray.origin.z - whole.ray.origin.z,
+                                           finished.ray.direction.x - whole.ray.direction.x,
+                                           finished.ray.direction.y - whole.ray.direction.y,
+                                           finished.ray.direction.z - whole.ray.direction.z}) {
+                        EXPECT_EQ(c, 0.0);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(passed, 500);
+    EXPECT_GT(stopped, 100);
+    EXPECT_GT(byStop, 20);
+}

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kBar = 25;
 constexpr float kCurve[] = {1.0f, 0.6f, 0.2f};
+constexpr float kSagittal[] = {0.8f, 0.5f, 1.0f};
 
 void StartOnBundledLens() {
     std::string failure;
@@ -236,7 +237,8 @@ TEST(AnalysisPanel, IsRecomputedForEveryFrameInBothModes) {
     Keyboard('m', 0, 0);
     const ImageAnalysis thick = expectFresh("in thick-lens mode");
     EXPECT_EQ(thick.rmsBlurUm, wider.rmsBlurUm) << "the panel analyses the real lens";
-    EXPECT_EQ(Title(CapturePanel()).length, std::strlen("exact trace (the model has none)"));
+    // The page's name and the trace, wrapped at the panel's 35 characters.
+    EXPECT_EQ(Title(CapturePanel()).length, std::strlen("ray aberration, exact trace (the"));
     Keyboard('m', 0, 0);
     EXPECT_EQ(Title(CapturePanel()).length, std::strlen("ray aberration, exact trace"));
 }
@@ -360,10 +362,11 @@ TEST(AnalysisPanel, DrawsItsComposedLinesWrappedAndItsLabelsClearOfThePlot) {
             }
         }
         // Before them, the title, then the plot's labels: the scale (only with points to plot)
-        // left of the box, -1 and +1 under its ends.
+        // left of the box, -1 and +1 under its ends, and between them the names of the two
+        // curves, each in its curve's colour.
         EXPECT_EQ(texts[0].length, std::strlen(LastPanelText().lines[0].data()));
         const bool points = LastPanelAnalysis().raysPassed > 0;
-        ASSERT_EQ(firstNumber, points ? 5u : 3u);
+        ASSERT_EQ(firstNumber, points ? 7u : 5u);
         if (points) {
             for (std::size_t i : {1u, 2u}) {
                 EXPECT_LE(texts[i].x + 9.0f * texts[i].length, boxLeft) << "label " << i;
@@ -372,14 +375,26 @@ TEST(AnalysisPanel, DrawsItsComposedLinesWrappedAndItsLabelsClearOfThePlot) {
                 EXPECT_GE(texts[i].y, boxBottom - 1.0f);
             }
         }
-        const CapturedText& minusOne = texts[firstNumber - 2];
-        const CapturedText& plusOne = texts[firstNumber - 1];
+        const CapturedText& minusOne = texts[firstNumber - 4];
+        const CapturedText& plusOne = texts[firstNumber - 3];
         EXPECT_EQ(minusOne.length, 2u);
         EXPECT_EQ(plusOne.length, 2u);
         EXPECT_NEAR(minusOne.x, boxLeft, 0.01f);
         EXPECT_NEAR(plusOne.x + 18.0f, boxRight, 0.01f);
         EXPECT_LT(minusOne.y + 12.0f, boxBottom + 1.0f) << "under the box";
         EXPECT_NEAR(minusOne.y, plusOne.y, 0.01f);
+        const CapturedText& meridional = texts[firstNumber - 2];
+        const CapturedText& sagittal = texts[firstNumber - 1];
+        EXPECT_EQ(meridional.length, std::strlen("meridional"));
+        EXPECT_EQ(sagittal.length, std::strlen("sagittal"));
+        EXPECT_TRUE(meridional.color.HasColor(kCurve[0], kCurve[1], kCurve[2]));
+        EXPECT_TRUE(sagittal.color.HasColor(kSagittal[0], kSagittal[1], kSagittal[2]));
+        for (const CapturedText* name : {&meridional, &sagittal}) {
+            EXPECT_NEAR(name->y, minusOne.y, 0.01f);
+            EXPECT_GE(name->x, minusOne.x + 27.0f) << "clear of -1";
+            EXPECT_LE(name->x + 9.0f * name->length, plusOne.x - 9.0f) << "clear of +1";
+        }
+        EXPECT_GT(sagittal.x, meridional.x + 9.0f * meridional.length);
     }
 }
 

@@ -52,6 +52,9 @@ inline Asphere AsphereOf(const Surface& s) {
     return a;
 }
 
+// Where the ray p + t·d meets the plane z.
+inline V3 AtZ(const V3& p, const V3& d, long double z) { return p + ((z - p.z) / d.z) * d; }
+
 // How a skew ray ended, and where.
 struct SkewResult {
     bool passed = false;
@@ -66,7 +69,9 @@ struct SkewResult {
 };
 
 // Traces the ray from p along d through the rows [first, end) of the file's surfaces in file
-// order (the light travelling toward −z), starting in the medium in front of row `first`.
+// order (the light travelling toward −z), starting in the medium in front of row `first`. The
+// stop's plane is met where the light first crosses it (on its way to a surface that reaches
+// past it, else on the ray's line).
 // With `rims` false no aperture, the stop's included, stops it. A row between equal media bends
 // nothing and stops nothing (as in the program, which passes over such a row).
 inline SkewResult TraceSkew(const std::vector<Surface>& lens, V3 p, V3 d, bool rims = true,
@@ -74,11 +79,17 @@ inline SkewResult TraceSkew(const std::vector<Surface>& lens, V3 p, V3 d, bool r
     SkewResult result;
     d = Unit(d);
     const std::size_t last = end < lens.size() ? end : lens.size();
+    // The point and direction the ray had before its last bend: the light meets the stop's plane
+    // on its way to a surface that reaches past the plane.
+    bool bent = false;
+    V3 pBefore = p, dBefore = d;
     for (std::size_t i = first; i < last; ++i) {
         const Surface& s = lens[i];
         const int row = static_cast<int>(i) + 1;
         if (s.isStop) {
-            const V3 at = p + ((s.vertexZ - p.z) / d.z) * d;
+            const bool crossedBefore = bent && (pBefore.z - s.vertexZ) * (p.z - s.vertexZ) < 0;
+            const V3 at = crossedBefore ? AtZ(pBefore, dBefore, s.vertexZ)
+                                        : p + ((s.vertexZ - p.z) / d.z) * d;
             result.reachedStop = true;
             result.stopPoint = at;
             const long double margin = s.aperture / 2 - std::hypot(at.x, at.y);
@@ -110,11 +121,12 @@ inline SkewResult TraceSkew(const std::vector<Surface>& lens, V3 p, V3 d, bool r
             met = SphereCrossing(s, p, d, at) && Dot(at - p, d) > 1e-9L;
             if (met) normal = SphereNormal(s, at);
         }
-        V3 bent{0, 0, 0};
+        V3 refracted{0, 0, 0};
         if (met) {
             const long double margin = s.aperture / 2 - std::hypot(at.x, at.y);
             result.clearance = std::fmin(result.clearance, margin);
-            met = (!rims || margin >= 0) && Snell(d, normal, s.indexInFront, s.indexBehind, bent);
+            met = (!rims || margin >= 0) &&
+                  Snell(d, normal, s.indexInFront, s.indexBehind, refracted);
         }
         if (!met) {
             result.blockedRow = row;
@@ -122,16 +134,16 @@ inline SkewResult TraceSkew(const std::vector<Surface>& lens, V3 p, V3 d, bool r
             result.d = d;
             return result;
         }
+        pBefore = p;
+        dBefore = d;
+        bent = true;
         p = at;
-        d = Unit(bent);
+        d = Unit(refracted);
     }
     result.passed = true;
     result.p = p;
     result.d = d;
     return result;
 }
-
-// Where the ray p + t·d meets the plane z.
-inline V3 AtZ(const V3& p, const V3& d, long double z) { return p + ((z - p.z) / d.z) * d; }
 
 }  // namespace reference

@@ -1,0 +1,66 @@
+#include "analysis/analysis_pages.h"
+
+#include <cstring>
+
+void ComputeRayAberrationPage(const PageRequest& r, AnalysisPages& pages) {
+    AnalyzeImage(*r.lens, r.rayOrigin, r.cocMm, pages.imageScratch, pages.image, r.format);
+    pages.colour.ready = false;
+    if (r.colour != nullptr) {
+        AnalyzeColour(*r.lens, *r.colour, pages.image, r.rayOrigin, pages.colourScratch,
+                      pages.colour);
+    }
+}
+
+void ComputeSpotDiagramPage(const PageRequest& r, AnalysisPages& pages) {
+    const ColourLenses* ready = r.colour != nullptr && r.colour->Ready() ? r.colour : nullptr;
+    ComputeSpotDiagrams(*r.lens, r.rayOrigin, r.format, ready, pages.spotScratch, pages.spots);
+}
+
+void ComputeBeamPage(const PageRequest& r, AnalysisPages& pages) {
+    ComputeBeamFootprint(*r.lens, r.rayOrigin, pages.beamScratch, pages.beam);
+}
+
+bool PageInputs::Match(const PageRequest& r, const LensSequence& rowsNow) const {
+    const LensSystem& lens = *r.lens;
+    if (!set || lens.frontFocalZ != frontFocalZ || lens.rearFocalZ != rearFocalZ ||
+        lens.frontPrincipalZ != frontPrincipalZ || lens.rearPrincipalZ != rearPrincipalZ ||
+        lens.objectDistance != objectDistance || lens.imageZ != imageZ ||
+        r.rayOrigin.x != rayOrigin.x || r.rayOrigin.y != rayOrigin.y ||
+        r.rayOrigin.z != rayOrigin.z || r.cocMm != cocMm || r.format.widthMm != format.widthMm ||
+        r.format.heightMm != format.heightMm || std::strcmp(r.format.label, format.label) != 0 ||
+        (r.colour != nullptr) != colour) {
+        return false;
+    }
+    // Rows that differ from the ones kept: an element, an index, the stop's size.
+    return rowsNow.SameAs(rows);
+}
+
+void PageInputs::Take(const PageRequest& r, const LensSequence& rowsNow) {
+    const LensSystem& lens = *r.lens;
+    set = true;
+    rows = rowsNow;
+    frontFocalZ = lens.frontFocalZ;
+    rearFocalZ = lens.rearFocalZ;
+    frontPrincipalZ = lens.frontPrincipalZ;
+    rearPrincipalZ = lens.rearPrincipalZ;
+    objectDistance = lens.objectDistance;
+    imageZ = lens.imageZ;
+    rayOrigin = r.rayOrigin;
+    cocMm = r.cocMm;
+    format = r.format;
+    colour = r.colour != nullptr;
+}
+
+bool UpdatePage(int page, const PageRequest& request, AnalysisPages& pages) {
+    if (page < 0 || page >= kAnalysisPageCount || request.lens == nullptr) return false;
+    pages.rowsNow.Assign(*request.lens, LightTravel::FromObjectSide);
+    PageInputs& inputs = pages.computedFor[page];
+    if (inputs.Match(request, pages.rowsNow)) return false;
+    kAnalysisPages[page].compute(request, pages);
+    inputs.Take(request, pages.rowsNow);
+    return true;
+}
+
+void ComputeAllPages(const PageRequest& request, AnalysisPages& pages) {
+    for (const AnalysisPage& page : kAnalysisPages) page.compute(request, pages);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+
+#include "analysis/beam_footprint.h"
+#include "analysis/colour_analysis.h"
+#include "analysis/film_format.h"
+#include "analysis/image_analysis.h"
+#include "analysis/spot_diagram.h"
+#include "dispersion/colour_lenses.h"
+#include "geometry/point.h"
+#include "lens/lens_system.h"
+#include "trace/lens_sequence.h"
+
+// The pages of the analysis panel and what kavoptic-report --analysis reports: what each page
+// is asked for, what it computes, and the storage the pages keep for the run (fixed-size results
+// and scratch, so that analysing every frame allocates nothing after the first).
+//
+// A page is a row in three tables, in the order Tab steps through them, each in the layer that
+// can hold it: here its name and its computation (kAnalysisPages), in view/ its drawing on the
+// panel (kPageDrawings, view/analysis_page_drawing.h), and in the report its keys (kPageReports,
+// app/analysis_report.cpp). Adding a page: a value in AnalysisPageId before Count, its result
+// and scratch in AnalysisPages, and one row in each table (each table checks its length against
+// kAnalysisPageCount at compile time). A page's computation reads only the PageRequest and
+// writes only its own part of AnalysisPages; its drawing reads AnalysisPages; its report writes
+// its keys into the report's "analysis" object. The panel computes only the page shown, and
+// only when its inputs changed (UpdatePage); the report computes every page.
+
+// The pages, in the order Tab steps through them.
+enum class AnalysisPageId { RayAberration, SpotDiagram, Beam, Count };
+constexpr int kAnalysisPageCount = static_cast<int>(AnalysisPageId::Count);
+
+// Everything a page's computation reads: the lens as it stands (at the d-line, with the whole
+// lens's cardinal points, as a frame leaves them) and the viewer's choices.
+struct PageRequest {
+    const LensSystem* lens = nullptr;
+    Point rayOrigin;  // on the film plane z = imageZ
+    float cocMm = kDefaultCocMm;
+    FilmFormat format = kFilmFormats[0];
+    // While colour is on, the lens at F, d and C brought up to date with `lens`
+    // (ColourLenses::Update; ready or not: a lens of unknown dispersion says why); else null.
+    const ColourLenses* colour = nullptr;
+};
+
+// What a page's result was computed from, to tell whether it still holds: the lens's rows as the
+// analyses trace them, its cardinal points, focus and film plane, the ray origin, the circle of
+// confusion, the format and whether colour was on. Kept for each page; its storage is reused.
+struct PageInputs {
+    bool set = false;
+    LensSequence rows{};
+    float frontFocalZ = 0.0f, rearFocalZ = 0.0f, frontPrincipalZ = 0.0f, rearPrincipalZ = 0.0f;
+    float objectDistance = 0.0f, imageZ = 0.0f;
+    Point rayOrigin;
+    float cocMm = 0.0f;
+    FilmFormat format;
+    bool colour = false;
+
+    // Whether the request, whose lens's rows are rowsNow (from the object side), asks for
+    // exactly what these inputs were.
+    bool Match(const PageRequest& request, const LensSequence& rowsNow) const;
+    // Takes the request's inputs.
+    void Take(const PageRequest& request, const LensSequence& rowsNow);
+};
+
+// What the pages compute, the lens views and rays they trace with, and what each page's result
+// was computed from.
+struct AnalysisPages {
+    ImageAnalysis image;    // the ray-aberration page: the two fans and the image's numbers,
+    ColourAnalysis colour;  // and with colour on its colour (ready false otherwise)
+    SpotDiagrams spots;     // the spot-diagram page
+    BeamFootprint beam;     // the beam page
+
+    AnalysisScratch imageScratch;
+    ColourScratch colourScratch;
+    SpotScratch spotScratch;
+    BeamScratch beamScratch;
+
+    std::array<PageInputs, kAnalysisPageCount> computedFor{};
+    LensSequence rowsNow{};  // the request's rows, for comparing
+};
+
+// One page: its name, as the panel's title gives it, and its computation, which writes its own
+// result in `pages` from the request and never changes the lens.
+struct AnalysisPage {
+    const char* name;
+    void (*compute)(const PageRequest& request, AnalysisPages& pages);
+};
+
+// The computations of the bundled pages.
+void ComputeRayAberrationPage(const PageRequest& request, AnalysisPages& pages);
+void ComputeSpotDiagramPage(const PageRequest& request, AnalysisPages& pages);
+void ComputeBeamPage(const PageRequest& request, AnalysisPages& pages);
+
+constexpr std::array<AnalysisPage, kAnalysisPageCount> kAnalysisPages = {{
+    {"ray aberration", ComputeRayAberrationPage},
+    {"spot diagram", ComputeSpotDiagramPage},
+    {"beam at the stop", ComputeBeamPage},
+}};
+
+// Brings the result of page `page` (0 to kAnalysisPageCount − 1) up to date with the request:
+// computes it when anything it depends on changed since it was last computed (PageInputs),
+// else leaves it. Returns true when it computed.
+bool UpdatePage(int page, const PageRequest& request, AnalysisPages& pages);
+
+// Computes every page, as the report does.
+void ComputeAllPages(const PageRequest& request, AnalysisPages& pages);
