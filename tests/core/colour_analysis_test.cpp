@@ -29,8 +29,6 @@ namespace {
 
 using analysis_checks::Prepared;
 
-const std::vector<reference::TableGlass>& Table() { return reference::ShippedGlassTable(); }
-
 // The lens readied as at start-up, then focused at `distance` and its whole cardinal points put
 // back, as a frame leaves them.
 LensSystem Ready(const std::string& path, float distance) {
@@ -63,17 +61,9 @@ Colour Analyze(LensSystem& lens, float originY,
     return c;
 }
 
-// The file's surfaces at `nm` by the tests' own reading of its glass and abbe lines, with each
-// vertex where the lens placed it and the stop as the lens has sized it.
 std::vector<reference::Surface> SurfacesAt(const std::string& path, const LensSystem& lens,
                                            double nm) {
-    std::vector<reference::Surface> surfaces = reference::ReadLayoutAtWavelength(path, Table(), nm);
-    EXPECT_EQ(surfaces.size(), lens.elements.size());
-    for (std::size_t i = 0; i < surfaces.size() && i < lens.elements.size(); ++i) {
-        surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
-    }
-    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
-    return surfaces;
+    return analysis_checks::SurfacesAtWavelength(path, lens, nm);
 }
 
 double ParaxialImage(const std::string& path, const LensSystem& lens, double nm) {

@@ -16,6 +16,7 @@
 #include "paraxial/lens_preparation.h"
 #include "tests/support/lens_state.h"
 #include "tests/support/reference_aiming.h"
+#include "tests/support/reference_dispersion.h"
 #include "tests/support/reference_optics.h"
 
 namespace analysis_checks {
@@ -47,6 +48,20 @@ inline std::vector<reference::Surface> SurfacesAsSized(const std::string& path,
     EXPECT_EQ(surfaces.size(), lens.elements.size());
     if (surfaces.size() != lens.elements.size()) return surfaces;
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
+    }
+    surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
+    return surfaces;
+}
+
+// The file's surfaces at `nm` by the tests' own reading of its glass and abbe lines, with each
+// vertex where the lens placed it and the stop as the lens has sized it.
+inline std::vector<reference::Surface> SurfacesAtWavelength(const std::string& path,
+                                                            const LensSystem& lens, double nm) {
+    std::vector<reference::Surface> surfaces =
+        reference::ReadLayoutAtWavelength(path, reference::ShippedGlassTable(), nm);
+    EXPECT_EQ(surfaces.size(), lens.elements.size());
+    for (std::size_t i = 0; i < surfaces.size() && i < lens.elements.size(); ++i) {
         surfaces[i].vertexZ = lens.elements[surfaces.size() - 1 - i].vertexZ;
     }
     surfaces[reference::StopIndex(surfaces)].aperture = lens.ApertureStop()->aperture;
