@@ -1,5 +1,6 @@
 #include "analysis/analysis_pages.h"
 
+#include <cmath>
 #include <cstring>
 
 void ComputeRayAberrationPage(const PageRequest& r, AnalysisPages& pages) {
@@ -20,6 +21,37 @@ void ComputeBeamPage(const PageRequest& r, AnalysisPages& pages) {
     ComputeBeamFootprint(*r.lens, r.rayOrigin, pages.beamScratch, pages.beam);
 }
 
+namespace {
+
+// The settings of the field and MTF pages: the heights to the format's corner, the coarse grid
+// while the user drags, through focus at the ray origin's distance from the axis.
+FieldSettings FieldPageSettings(const PageRequest& r) {
+    FieldSettings settings;
+    settings.format = r.format;
+    settings.lpmm = r.mtfLpmm;
+    settings.gridSize = r.dragging ? kFieldGridCoarse : kFieldGrid;
+    settings.throughFocusHeightMm =
+        std::hypot(static_cast<double>(r.rayOrigin.x), static_cast<double>(r.rayOrigin.y));
+    return settings;
+}
+
+}  // namespace
+
+void ComputeFieldPage(const PageRequest& r, AnalysisPages& pages) {
+    FieldSettings settings = FieldPageSettings(r);
+    settings.field = true;
+    settings.mtf = false;
+    AnalyzeField(*r.lens, settings, pages.fieldScratch, pages.field);
+}
+
+void ComputeMtfPage(const PageRequest& r, AnalysisPages& pages) {
+    FieldSettings settings = FieldPageSettings(r);
+    settings.field = false;
+    settings.mtf = true;
+    settings.colour = r.colour != nullptr && r.colour->Ready() ? r.colour : nullptr;
+    AnalyzeField(*r.lens, settings, pages.fieldScratch, pages.mtf);
+}
+
 bool PageInputs::Match(const PageRequest& r, const LensSequence& rowsNow) const {
     const LensSystem& lens = *r.lens;
     if (!set || lens.frontFocalZ != frontFocalZ || lens.rearFocalZ != rearFocalZ ||
@@ -28,7 +60,7 @@ bool PageInputs::Match(const PageRequest& r, const LensSequence& rowsNow) const 
         r.rayOrigin.x != rayOrigin.x || r.rayOrigin.y != rayOrigin.y ||
         r.rayOrigin.z != rayOrigin.z || r.cocMm != cocMm || r.format.widthMm != format.widthMm ||
         r.format.heightMm != format.heightMm || std::strcmp(r.format.label, format.label) != 0 ||
-        (r.colour != nullptr) != colour) {
+        (r.colour != nullptr) != colour || r.mtfLpmm != mtfLpmm) {
         return false;
     }
     // Rows that differ from the ones kept: an element, an index, the stop's size.
@@ -49,15 +81,20 @@ void PageInputs::Take(const PageRequest& r, const LensSequence& rowsNow) {
     cocMm = r.cocMm;
     format = r.format;
     colour = r.colour != nullptr;
+    mtfLpmm = r.mtfLpmm;
+    coarse = r.dragging;
 }
 
 bool UpdatePage(int page, const PageRequest& request, AnalysisPages& pages) {
     if (page < 0 || page >= kAnalysisPageCount || request.lens == nullptr) return false;
     pages.rowsNow.Assign(*request.lens, LightTravel::FromObjectSide);
     PageInputs& inputs = pages.computedFor[page];
-    if (inputs.Match(request, pages.rowsNow)) return false;
-    kAnalysisPages[page].compute(request, pages);
-    inputs.Take(request, pages.rowsNow);
+    PageRequest r = request;
+    r.dragging = request.dragging && kAnalysisPages[page].coarseWhileDragging;
+    // A coarse result stands while the drag goes on and nothing changes; a full one always.
+    if (inputs.Match(r, pages.rowsNow) && (r.dragging || !inputs.coarse)) return false;
+    kAnalysisPages[page].compute(r, pages);
+    inputs.Take(r, pages.rowsNow);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/beam_footprint.h"
 #include "analysis/colour_analysis.h"
+#include "analysis/field_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "analysis/spot_diagram.h"
@@ -27,7 +28,7 @@
 // only when its inputs changed (UpdatePage); the report computes every page.
 
 // The pages, in the order Tab steps through them.
-enum class AnalysisPageId { RayAberration, SpotDiagram, Beam, Count };
+enum class AnalysisPageId { RayAberration, SpotDiagram, Beam, Field, Mtf, Count };
 constexpr int kAnalysisPageCount = static_cast<int>(AnalysisPageId::Count);
 
 // Everything a page's computation reads: the lens as it stands (at the d-line, with the whole
@@ -40,7 +41,21 @@ struct PageRequest {
     // While colour is on, the lens at F, d and C brought up to date with `lens`
     // (ColourLenses::Update; ready or not: a lens of unknown dispersion says why); else null.
     const ColourLenses* colour = nullptr;
+    // The MTF page's two frequencies, lp/mm, the lower first (kMtfFrequencyPairs).
+    std::array<double, 2> mtfLpmm{10.0, 30.0};
+    // A mouse button is held: the pages that sample coarsely then (AnalysisPage::
+    // coarseWhileDragging) compute with fewer rays, and again in full once it is let go.
+    bool dragging = false;
 };
+
+// The MTF page's frequency pairs, lp/mm, stepped with < and >.
+constexpr std::array<std::array<double, 2>, 4> kMtfFrequencyPairs = {{
+    {5.0, 15.0},
+    {10.0, 30.0},
+    {20.0, 40.0},
+    {40.0, 80.0},
+}};
+constexpr int kDefaultMtfFrequencyPair = 1;  // 10/30, as the makers print it
 
 // What a page's result was computed from, to tell whether it still holds: the lens's rows as the
 // analyses trace them, its cardinal points, focus and film plane, the ray origin, the circle of
@@ -54,6 +69,10 @@ struct PageInputs {
     float cocMm = 0.0f;
     FilmFormat format;
     bool colour = false;
+    std::array<double, 2> mtfLpmm{};
+    // The result was computed with the coarse sampling of a drag, to be refined once the drag
+    // ends (not part of Match).
+    bool coarse = false;
 
     // Whether the request, whose lens's rows are rowsNow (from the object side), asks for
     // exactly what these inputs were.
@@ -69,37 +88,48 @@ struct AnalysisPages {
     ColourAnalysis colour;  // and with colour on its colour (ready false otherwise)
     SpotDiagrams spots;     // the spot-diagram page
     BeamFootprint beam;     // the beam page
+    FieldAnalysis field;    // the field page: the foci, vignetting and illumination
+    FieldAnalysis mtf;      // the MTF page: the MTF across the frame and through focus
 
     AnalysisScratch imageScratch;
     ColourScratch colourScratch;
     SpotScratch spotScratch;
     BeamScratch beamScratch;
+    FieldScratch fieldScratch;  // the field and MTF pages'
 
     std::array<PageInputs, kAnalysisPageCount> computedFor{};
     LensSequence rowsNow{};  // the request's rows, for comparing
 };
 
 // One page: its name, as the panel's title gives it, and its computation, which writes its own
-// result in `pages` from the request and never changes the lens.
+// result in `pages` from the request and never changes the lens. A page whose full computation
+// takes longer than a frame samples coarsely while the user drags (coarseWhileDragging: it reads
+// PageRequest::dragging) and is computed again in full on the first frame after.
 struct AnalysisPage {
     const char* name;
     void (*compute)(const PageRequest& request, AnalysisPages& pages);
+    bool coarseWhileDragging = false;
 };
 
 // The computations of the bundled pages.
 void ComputeRayAberrationPage(const PageRequest& request, AnalysisPages& pages);
 void ComputeSpotDiagramPage(const PageRequest& request, AnalysisPages& pages);
 void ComputeBeamPage(const PageRequest& request, AnalysisPages& pages);
+void ComputeFieldPage(const PageRequest& request, AnalysisPages& pages);
+void ComputeMtfPage(const PageRequest& request, AnalysisPages& pages);
 
 constexpr std::array<AnalysisPage, kAnalysisPageCount> kAnalysisPages = {{
-    {"ray aberration", ComputeRayAberrationPage},
-    {"spot diagram", ComputeSpotDiagramPage},
-    {"beam at the stop", ComputeBeamPage},
+    {"ray aberration", ComputeRayAberrationPage, false},
+    {"spot diagram", ComputeSpotDiagramPage, false},
+    {"beam at the stop", ComputeBeamPage, false},
+    {"across the frame", ComputeFieldPage, true},
+    {"MTF chart", ComputeMtfPage, true},
 }};
 
 // Brings the result of page `page` (0 to kAnalysisPageCount − 1) up to date with the request:
-// computes it when anything it depends on changed since it was last computed (PageInputs),
-// else leaves it. Returns true when it computed.
+// computes it when anything it depends on changed since it was last computed (PageInputs), or
+// when it was sampled coarsely during a drag that has ended; else leaves it. Returns true when
+// it computed.
 bool UpdatePage(int page, const PageRequest& request, AnalysisPages& pages);
 
 // Computes every page, as the report does.

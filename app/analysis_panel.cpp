@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -23,6 +24,7 @@ constexpr float kCocSteps[] = {0.005f, 0.01f, 0.015f, 0.02f, 0.025f, 0.03f,
 AnalysisPages pages;
 PanelText text;
 ColourPanelText colourText;  // with colour on, the ray-aberration page's colour lines
+PagePicture picture;         // the field or MTF page, composed
 std::array<char, kPanelLineCapacity> title;
 bool computed = false;
 
@@ -99,6 +101,24 @@ void StepAnalysisPage(int direction) {
     analysisPanel.page = (analysisPanel.page + step) % kAnalysisPageCount;
 }
 
+namespace {
+
+bool MtfPageShown() {
+    return analysisPanel.visible && analysisPanel.page == static_cast<int>(AnalysisPageId::Mtf);
+}
+
+}  // namespace
+
+void StepMtfFrequencies(int direction) {
+    if (!MtfPageShown()) return;
+    const int last = static_cast<int>(kMtfFrequencyPairs.size()) - 1;
+    analysisPanel.mtfPair = std::clamp(analysisPanel.mtfPair + (direction < 0 ? -1 : 1), 0, last);
+}
+
+void ToggleMtfDiffraction() {
+    if (MtfPageShown()) analysisPanel.mtfDiffraction = !analysisPanel.mtfDiffraction;
+}
+
 void StepCircleOfConfusion(int direction) {
     float& coc = analysisPanel.cocMm;
     if (direction < 0) {
@@ -135,6 +155,8 @@ const ColourAnalysis& LastPanelColourAnalysis() { return pages.colour; }
 
 const ColourPanelText& LastPanelColourText() { return colourText; }
 
+const PagePicture& LastPanelPicture() { return picture; }
+
 void DrawAnalysisPanel() {
     if (!analysisPanel.visible) return;
     const int page = analysisPanel.page;
@@ -143,6 +165,8 @@ void DrawAnalysisPanel() {
     request.rayOrigin = viewer.rayOrigin;
     request.cocMm = analysisPanel.cocMm;
     request.format = kFilmFormats[analysisPanel.formatIndex];
+    request.mtfLpmm = kMtfFrequencyPairs[static_cast<std::size_t>(analysisPanel.mtfPair)];
+    request.dragging = viewer.buttonHeld[0] || viewer.buttonHeld[1] || viewer.buttonHeld[2];
     // With colour on, the lens at F, d and C as the frame's fans had it (brought up to date again
     // here for a frame that drew no rays).
     if (viewer.colour) {
@@ -167,6 +191,8 @@ void DrawAnalysisPanel() {
     view.colour = request.colour != nullptr;
     view.rayAberrationText = &text;
     view.colourText = &colourText;
+    view.mtfDiffraction = analysisPanel.mtfDiffraction;
+    view.picture = &picture;
 
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;

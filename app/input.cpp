@@ -95,6 +95,15 @@ void KeyPressed(unsigned char key, int modifiers) {
         case kTab:  // Shift+Tab arrives as Tab with Shift held (app/shift_tab.h)
             StepAnalysisPage((modifiers & GLUT_ACTIVE_SHIFT) != 0 ? -1 : 1);
             break;
+        case '<':
+            StepMtfFrequencies(-1);
+            break;
+        case '>':
+            StepMtfFrequencies(1);
+            break;
+        case 'k':
+            ToggleMtfDiffraction();
+            break;
         case '[':
             StepCircleOfConfusion(-1);
             break;

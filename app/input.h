@@ -7,7 +7,9 @@
 // the trace mode; = and - step the f-number by 0.1; f frames the lens and the image plane (again:
 // the start-up view); h and ? show the help, which the next key or click only hides; p and s
 // save the view as a PNG or an SVG; Tab and Shift+Tab step the analysis panel's pages forward
-// and back. Letters are case-sensitive. GLUT's modifiers (glutGetModifiers) are read for Tab.
+// and back; on the MTF page, < and > step its frequencies and k toggles its diffraction factor
+// (elsewhere they do nothing). Letters are case-sensitive. GLUT's modifiers (glutGetModifiers) are
+// read for Tab.
 void Keyboard(unsigned char key, int x, int y);
 
 // The same for a key pressed with the GLUT modifiers `modifiers` (GLUT_ACTIVE_SHIFT, ...):

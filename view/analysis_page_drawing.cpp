@@ -1,5 +1,5 @@
 // The analysis panel's pages drawn on a PanelCanvas: the ray-aberration plot and numbers, the
-// spot diagrams, the beam at the stop.
+// spot diagrams, the beam at the stop, the curves across the frame and the MTF chart.
 #include "view/analysis_page_drawing.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "dispersion/wavelengths.h"
 #include "view/fan_drawing.h"
+#include "view/field_pages.h"
 #include "view/line_writer.h"
 
 namespace {
@@ -698,12 +699,100 @@ int DrawBeamPage(const PanelView& view, const PanelPlace& place, PanelCanvas* ca
     return height;
 }
 
+// --- The field and MTF pages -------------------------------------------------------------------
+
+// The content the two pages ask for below the title, pixels: four plots in two rows; the chart
+// over the through-focus curve. A shorter panel gets less (view/field_pages.h fits its plots).
+constexpr int kFieldPageContent = 280;
+constexpr int kMtfPageContent = 340;
+
+int PicturePageHeight(const PanelPlace& place, int content) {
+    return std::min(place.room, place.titleLines * kLine + 2 * kPad + content);
+}
+
+// Where the page's picture goes: inside the panel's padding, below the title.
+PageBox PictureBox(const PanelPlace& place, int height) {
+    PageBox box;
+    box.x = place.x + kPad;
+    box.y = place.contentTop;
+    box.width = place.width - 2 * kPad;
+    box.height = place.y + height - kPad - place.contentTop;
+    return box;
+}
+
+// Draws a composed picture, each ink in the page's colour for it: the curves in `first` and
+// `second`.
+void DrawPicture(const PagePicture& picture, const float first[3], const float second[3],
+                 PanelCanvas* canvas) {
+    auto inkColour = [&](PageInk ink) -> const float* {
+        switch (ink) {
+            case PageInk::Title:
+            case PageInk::Text:
+                return kWhite;
+            case PageInk::Dim:
+                return kLabelGray;
+            case PageInk::Axis:
+                return kAxisGray;
+            case PageInk::First:
+                return first;
+            case PageInk::Second:
+                return second;
+            case PageInk::Marker:
+                return kBestFocusMark;
+        }
+        return kWhite;
+    };
+    // The boxes and scales first, so that the curves lie over them.
+    for (const PageInk pass :
+         {PageInk::Axis, PageInk::Dim, PageInk::First, PageInk::Second, PageInk::Marker}) {
+        Colour(canvas, inkColour(pass));
+        for (int i = 0; i < picture.segmentCount; ++i) {
+            const PageSegment& s = picture.segments[static_cast<std::size_t>(i)];
+            if (s.ink == pass) canvas->Line(s.x0, s.y0, s.x1, s.y1);
+        }
+    }
+    for (int i = 0; i < picture.textCount; ++i) {
+        const PageText& t = picture.texts[static_cast<std::size_t>(i)];
+        if (t.text[0] == '\0') continue;
+        Colour(canvas, inkColour(t.ink));
+        Text(canvas, static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y)),
+             t.text.data());
+    }
+}
+
+// Whether the page's result was sampled coarsely during a drag.
+bool ShownCoarse(const PanelView& view, AnalysisPageId page) {
+    return view.pages->computedFor[static_cast<std::size_t>(page)].coarse;
+}
+
+// Four small plots against image height (ComposeFieldPage).
+int DrawFieldPage(const PanelView& view, const PanelPlace& place, PanelCanvas* canvas) {
+    const int height = PicturePageHeight(place, kFieldPageContent);
+    if (canvas == nullptr || view.picture == nullptr) return height;
+    ComposeFieldPage(view.pages->field, ShownCoarse(view, AnalysisPageId::Field),
+                     PictureBox(place, height), *view.picture);
+    DrawPicture(*view.picture, kFieldCurve, kFieldCurve, canvas);
+    return height;
+}
+
+// The MTF chart and the through-focus curve (ComposeMtfPage).
+int DrawMtfPage(const PanelView& view, const PanelPlace& place, PanelCanvas* canvas) {
+    const int height = PicturePageHeight(place, kMtfPageContent);
+    if (canvas == nullptr || view.picture == nullptr) return height;
+    ComposeMtfPage(view.pages->mtf, view.mtfDiffraction, ShownCoarse(view, AnalysisPageId::Mtf),
+                   PictureBox(place, height), *view.picture);
+    DrawPicture(*view.picture, kMtfLowerCurve, kMtfHigherCurve, canvas);
+    return height;
+}
+
 }  // namespace
 
 const std::array<PageDrawing, kAnalysisPageCount> kPageDrawings = {{
     {DrawRayAberrationPage},
     {DrawSpotPage},
     {DrawBeamPage},
+    {DrawFieldPage},
+    {DrawMtfPage},
 }};
 
 bool BeamClipperColour(const BeamFootprint& beam, int row, float rgb[3]) {

@@ -5,6 +5,7 @@
 #include "analysis/analysis_pages.h"
 #include "view/analysis_panel_text.h"
 #include "view/colour_panel_text.h"
+#include "view/page_picture.h"
 #include "view/panel_canvas.h"
 #include "view/trace_mode.h"
 
@@ -31,6 +32,11 @@ struct PanelView {
     // its colour lines (ComposeColourPanelText of pages->colour; count 0 otherwise).
     const PanelText* rayAberrationText = nullptr;
     const ColourPanelText* colourText = nullptr;
+    // The MTF page shows the geometric MTF times the diffraction MTF (k), else the geometric.
+    bool mtfDiffraction = false;
+    // Storage the field and MTF pages are composed into before they are drawn (PagePicture);
+    // without it they draw nothing below their title.
+    PagePicture* picture = nullptr;
 };
 
 // Where the panel stands in the window, window pixels with y down.
@@ -61,12 +67,18 @@ void DrawAnalysisPanelOn(const PanelView& view, int page, const char* title, int
 
 // The colours the pages draw in, RGB: the ray aberration curves, meridional and sagittal; the
 // spots without colour; the beam's cells that pass, that no ray reaches or that leave with no
-// finite end, and those a surface stops (BeamClipperColour).
+// finite end, and those a surface stops (BeamClipperColour); the curves across the frame.
 constexpr float kMeridionalCurve[3] = {1.0f, 0.6f, 0.2f};
 constexpr float kSagittalCurve[3] = {0.8f, 0.5f, 1.0f};
 constexpr float kSpotDots[3] = {1.0f, 0.6f, 0.2f};
 constexpr float kBeamPassed[3] = {1.0f, 0.95f, 0.7f};
 constexpr float kBeamLost[3] = {0.3f, 0.3f, 0.3f};
+// The field page's curves; the MTF page's curves of the lower and of the higher frequency, and
+// the best focus's mark.
+constexpr float kFieldCurve[3] = {1.0f, 0.8f, 0.3f};
+constexpr float kMtfLowerCurve[3] = {0.3f, 0.9f, 0.4f};
+constexpr float kMtfHigherCurve[3] = {0.4f, 0.7f, 1.0f};
+constexpr float kBestFocusMark[3] = {1.0f, 0.4f, 0.4f};
 
 // The colour of the cells stopped by file row `row` in `beam`: each row that stops cells its
 // own, from a palette of eight in the order of the rows from the front (so a surface keeps its

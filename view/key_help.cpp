@@ -11,6 +11,8 @@ const std::vector<HelpLine>& HelpLines() {
         {"f        frame lens, image plane and ray origin; again: start view", false},
         {"a        show or hide the analysis panel", false},
         {"Tab      next panel page (Shift+Tab: the one before)", false},
+        {"< / >    MTF page: 5/15, 10/30, 20/40, 40/80 lp/mm", false},
+        {"k        MTF page: times diffraction, or geometric", false},
         {"[ / ]    circle of confusion smaller / larger", false},
         {"g        film format: 36x24, APS-C, 4/3, 1in, 6x6, 4x5in", false},
         {"p        save the view as a PNG in the working directory", false},
