@@ -530,6 +530,50 @@ TEST_F(ViewerEndToEnd, AShowsTheAnalysisPanelAndHidesItAgain) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// a, then Tab: the spot diagrams in the panel's place (orange dots in grey boxes, a picture of
+// its own), Tab again: the beam at the stop, its passing cells in their pale yellow; Shift+Tab
+// back gives the spot page's picture again, and once more the ray-aberration page's.
+TEST_F(ViewerEndToEnd, TabStepsThroughThePagesAndShiftTabBack) {
+    constexpr Box kPanelSide{0, kBar, 346, kHeight - kBar};
+    constexpr Rgb kBacking{3, 3, 8};           // (0.01, 0.01, 0.03)
+    constexpr Rgb kDots{255, 153, 51};         // the spot dots, (1, 0.6, 0.2)
+    constexpr Rgb kBoxGrey{102, 102, 102};     // the spot boxes, (0.4, 0.4, 0.4)
+    constexpr Rgb kBeamPassed{255, 242, 179};  // (1, 0.95, 0.7)
+    Key("a");
+    Image aberration;
+    ASSERT_TRUE(
+        ShotWhen([&](const Image& s) { return s.Count(kPanelSide, kBacking) > 1000; }, aberration))
+        << "no panel appeared";
+    EXPECT_EQ(aberration.Count(kPanelSide, kBeamPassed), 0);
+
+    Key("Tab");
+    Image spots;
+    ASSERT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(aberration, kPanelSide); }, spots))
+        << "Tab did not change the panel";
+    EXPECT_GT(spots.Count(kPanelSide, kDots), 50);
+    EXPECT_GT(spots.Count(kPanelSide, kBoxGrey), 3 * 4 * 50) << "three boxes";
+    EXPECT_EQ(spots.Count(kPanelSide, kBeamPassed), 0);
+
+    Key("Tab");
+    Image beam;
+    ASSERT_TRUE(
+        ShotWhen([&](const Image& s) { return s.Count(kPanelSide, kBeamPassed) > 0; }, beam))
+        << "a second Tab did not show the beam";
+    // On the axis the whole stop passes: some 850 cells of 6 by 6 pixels.
+    EXPECT_GT(beam.Count(kPanelSide, kBeamPassed), 800 * 30);
+    EXPECT_EQ(beam.Count(kPanelSide, kDots), 0);
+
+    Key("shift+Tab");
+    Image back;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(spots, kPanelSide); }, back))
+        << "Shift+Tab did not bring back the spot page";
+    Key("shift+Tab");
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(aberration, kPanelSide); }, back))
+        << "a second Shift+Tab did not bring back the ray-aberration page";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 // c, then a: the panel in colour. Its aberration plot holds a curve in each fan's colour and no
 // orange one; the panel runs down to the bottom bar, where the focal shift plot's grey curve
 // carries the blue, green and red marks of F, d and C; the view beside the panel shows the fans
@@ -547,8 +591,8 @@ TEST_F(ViewerEndToEnd, CThenAShowsThePanelInColour) {
         << "no green fan appeared";
     Key("a");
     Image panel;
-    ASSERT_TRUE(ShotWhen([&](const Image& s) { return s.Count(kFocalShiftPlot, kBacking) > 0; },
-                         panel))
+    ASSERT_TRUE(
+        ShotWhen([&](const Image& s) { return s.Count(kFocalShiftPlot, kBacking) > 0; }, panel))
         << "no panel reaching down to the focal shift plot appeared";
     for (const Rgb& fan : {kFanF, kFanD, kFanC}) {
         EXPECT_GT(panel.Count(kAberrationPlot, fan), 40) << fan.r << "," << fan.g << "," << fan.b;
