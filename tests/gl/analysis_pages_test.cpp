@@ -64,15 +64,14 @@ TEST(AnalysisPages, TabStepsForwardAndShiftTabBackWithThePagesNameInTheTitle) {
     Keyboard('a', 0, 0);
     ASSERT_TRUE(analysisPanel.visible);
     // Forward through every page and round to the first, then back the same way.
-    const int forward[] = {1, 2, 0};
-    for (const int expected : forward) {
+    for (int step = 1; step <= kAnalysisPageCount; ++step) {
+        const int expected = step % kAnalysisPageCount;
         KeyPressed(kTab, 0);
         EXPECT_EQ(analysisPanel.page, expected);
         EXPECT_EQ(Title(CapturePanel()).length, TitleLength(expected))
             << kAnalysisPages[expected].name;
     }
-    const int backward[] = {2, 1, 0};
-    for (const int expected : backward) {
+    for (int expected = kAnalysisPageCount - 1; expected >= 0; --expected) {
         KeyPressed(kTab, GLUT_ACTIVE_SHIFT);
         EXPECT_EQ(analysisPanel.page, expected);
         EXPECT_EQ(Title(CapturePanel()).length, TitleLength(expected))
@@ -93,6 +92,12 @@ struct PageCase {
     int page;
     int width, height;
 };
+
+// A page's short name in a test's name.
+const char* PageTag(int page) {
+    static const char* const kTags[] = {"aberration", "spots", "beam", "field", "mtf"};
+    return kTags[page];
+}
 
 class AnalysisPageInWindow : public ::testing::TestWithParam<PageCase> {};
 
@@ -148,9 +153,12 @@ TEST_P(AnalysisPageInWindow, StaysInsideTheWindowWithFiniteInput) {
 INSTANTIATE_TEST_SUITE_P(PagesAndSizes, AnalysisPageInWindow,
                          ::testing::Values(PageCase{1, 770, 480}, PageCase{1, 360, 200},
                                            PageCase{1, 1280, 1000}, PageCase{2, 770, 480},
-                                           PageCase{2, 360, 200}, PageCase{2, 1280, 1000}),
+                                           PageCase{2, 360, 200}, PageCase{2, 1280, 1000},
+                                           PageCase{3, 770, 480}, PageCase{3, 360, 200},
+                                           PageCase{3, 1280, 1000}, PageCase{4, 770, 480},
+                                           PageCase{4, 360, 200}, PageCase{4, 1280, 1000}),
                          [](const ::testing::TestParamInfo<PageCase>& info) {
-                             return std::string(info.param.page == 1 ? "spots" : "beam") + "_" +
+                             return std::string(PageTag(info.param.page)) + "_" +
                                     std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
