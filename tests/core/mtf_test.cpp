@@ -26,12 +26,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDLineMm = 587.5618e-6;
 
-// The MTF of an aberration-free circular aperture: (2/π)(φ − cos φ sin φ), φ = acos(ν λ N).
+// The MTF of an aberration-free circular aperture at the d-line.
 double DiffractionFormula(double lpmm, double fNumber) {
-    const double s = lpmm * kDLineMm * fNumber;
-    if (s >= 1.0) return 0.0;
-    const double phi = std::acos(s);
-    return 2.0 / kPi * (phi - std::cos(phi) * std::sin(phi));
+    return reference::DiffractionFormula(lpmm, fNumber, kDLineMm);
 }
 
 // The transform of a uniform disc of radius r at frequency ν: 2·J1(x)/x, x = 2πνr.

@@ -4,8 +4,8 @@
 // of the program's code: the paraxial image of an object plane, the five Seidel sums of a lens
 // of spherical surfaces for a finite object and its third-order distortion and field curvature,
 // the tangential and sagittal foci along a real chief ray by Coddington's equations, the area
-// two circles share, and the projected solid angle of the beam through a lens whose stop is its
-// front row, integrated over the stop.
+// two circles share, the projected solid angle of the beam through a lens whose stop is its
+// front row, integrated over the stop, and the MTF of an aberration-free circular aperture.
 
 #include <cmath>
 #include <cstddef>
@@ -224,6 +224,15 @@ inline double ConeProjectedSolidAngle(double filmY, double filmZ, double stopZ, 
         }
     }
     return sum;
+}
+
+// The MTF of an aberration-free circular aperture in incoherent light at ν lp/mm for a beam of
+// f-number N at wavelength λ mm: (2/π)(φ − cos φ sin φ), φ = acos(ν λ N); 0 from the cut-off on.
+inline double DiffractionFormula(double lpmm, double fNumber, double wavelengthMm) {
+    const double s = lpmm * wavelengthMm * fNumber;
+    if (s >= 1.0) return 0.0;
+    const double phi = std::acos(s);
+    return 2.0 / kPi * (phi - std::cos(phi) * std::sin(phi));
 }
 
 }  // namespace reference
