@@ -574,6 +574,61 @@ TEST_F(ViewerEndToEnd, TabStepsThroughThePagesAndShiftTabBack) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// a, Tab to the field page: its four plots' curves in their amber; Tab to the MTF page: the
+// chart's lower frequency in green, the higher in blue, the best focus's red mark, no amber; k
+// redraws the chart times the diffraction MTF and k again gives the geometric chart back; > steps
+// the frequencies, which changes the chart, and < steps back to it.
+TEST_F(ViewerEndToEnd, TabToTheFieldAndMtfPagesAndTheirKeys) {
+    constexpr Box kPanelSide{0, kBar, 338, kHeight - kBar};
+    constexpr Rgb kBacking{3, 3, 8};          // (0.01, 0.01, 0.03)
+    constexpr Rgb kFieldCurve{255, 204, 77};  // (1, 0.8, 0.3)
+    constexpr Rgb kLower{77, 230, 102};       // (0.3, 0.9, 0.4)
+    constexpr Rgb kHigher{102, 179, 255};     // (0.4, 0.7, 1)
+    constexpr Rgb kMark{255, 102, 102};       // (1, 0.4, 0.4)
+    Key("a");
+    Image aberration;
+    ASSERT_TRUE(
+        ShotWhen([&](const Image& s) { return s.Count(kPanelSide, kBacking) > 1000; }, aberration))
+        << "no panel appeared";
+    EXPECT_EQ(aberration.Count(kPanelSide, kFieldCurve), 0);
+
+    for (int i = 0; i < 3; ++i) Key("Tab");
+    Image field;
+    ASSERT_TRUE(
+        ShotWhen([&](const Image& s) { return s.Count(kPanelSide, kFieldCurve) > 200; }, field))
+        << "three Tabs did not show the field page's curves";
+    EXPECT_EQ(field.Count(kPanelSide, kLower), 0);
+
+    Key("Tab");
+    Image mtf;
+    ASSERT_TRUE(ShotWhen(
+        [&](const Image& s) {
+            return s.Count(kPanelSide, kLower) > 100 && s.Count(kPanelSide, kHigher) > 100;
+        },
+        mtf))
+        << "a fourth Tab did not show the MTF chart";
+    EXPECT_GT(mtf.Count(kPanelSide, kMark), 20) << "the best focus's mark";
+    EXPECT_EQ(mtf.Count(kPanelSide, kFieldCurve), 0);
+
+    Key("k");
+    Image diffraction;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(mtf, kPanelSide); }, diffraction))
+        << "k did not change the chart";
+    Key("k");
+    Image geometric;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(mtf, kPanelSide); }, geometric))
+        << "k again did not bring back the geometric chart";
+    Key("greater");
+    Image higher;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return !s.SameIn(mtf, kPanelSide); }, higher))
+        << "> did not change the chart";
+    Key("less");
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(mtf, kPanelSide); }, geometric))
+        << "< did not step back to 10/30";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 // c, then a: the panel in colour. Its aberration plot holds a curve in each fan's colour and no
 // orange one; the panel runs down to the bottom bar, where the focal shift plot's grey curve
 // carries the blue, green and red marks of F, d and C; the view beside the panel shows the fans
