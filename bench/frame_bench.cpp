@@ -1,8 +1,8 @@
 // Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
-// that only clears and swaps, the same frame with the analysis panel shown or with colour on, and
-// one middle-button drag event with the frame it asks for. Every iteration ends in glFinish, so the
-// rendering itself is timed and not just queued; the operator new calls inside the timed loop are
-// counted
+// that only clears and swaps, the same frame with the analysis panel shown (each of its pages) or
+// with colour on, and one middle-button drag event with the frame it asks for. Every iteration ends
+// in glFinish, so the rendering itself is timed and not just queued; the operator new calls inside
+// the timed loop are counted
 // ("allocs" per iteration, after one frame drawn before the loop). Without an X display
 // (DISPLAY unset) these benchmarks are skipped.
 #include <GL/freeglut.h>
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/analysis_panel.h"
 #include "app/display.h"
@@ -161,5 +162,86 @@ void BM_MiddleDragEventAndFrame(benchmark::State& state) {
     viewer = before;
 }
 BENCHMARK(BM_MiddleDragEventAndFrame)->Unit(benchmark::kMicrosecond);
+
+// Each page of the analysis panel, the ray origin 7 mm off the axis (a third of the way to
+// 36x24's corner), in three kinds of frame:
+// - BM_DisplayFrameWithPage/<page>: frames that change nothing the page depends on (the page
+//   computed before the loop and drawn from its result): what showing the page costs;
+// - BM_MiddleDragEventAndFrameWithPage/<page>: as BM_MiddleDragEventAndFrame with the page shown,
+//   which each frame computes again, coarsely where the page samples so while a button is held;
+// - BM_FocusStepFrameWithPage/<page>: a refocus without a button held (the object 1 mm nearer
+//   and back, as a key or the frame after a drag would) and its frame: the page computed in full.
+void WithPage(benchmark::State& state, int page, void (*frames)(benchmark::State&)) {
+    if (!ReadyViewer(state)) return;
+    const ViewerState before = viewer;
+    analysisPanel.visible = true;
+    analysisPanel.page = page;
+    viewer.rayOrigin.y = 7.0f;
+    frames(state);
+    analysisPanel.visible = false;
+    analysisPanel.page = 0;
+    lensSystem.Focus(before.focusDistance);
+    viewer = before;
+    Display();
+    glFinish();
+}
+
+void DragFrames(benchmark::State& state) {
+    const int x = viewer.windowWidth / 2;
+    const int y = viewer.windowHeight / 2;
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
+    Motion(x + 10, y - 10);
+    Display();
+    glFinish();
+    const std::size_t before = AllocationCount();
+    int step = 0;
+    for (auto _ : state) {
+        const int offset = (step++ % 2 == 0) ? 0 : 10;
+        Motion(x + offset, y - offset);
+        Display();
+        glFinish();
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x, y);
+}
+
+void FocusStepFrames(benchmark::State& state) {
+    const float distance = viewer.focusDistance;
+    Display();
+    glFinish();
+    const std::size_t before = AllocationCount();
+    int step = 0;
+    for (auto _ : state) {
+        viewer.focusDistance = distance - ((step++ % 2 == 0) ? 1.0f : 0.0f);
+        lensSystem.Focus(viewer.focusDistance);
+        viewer.rayOrigin.z = lensSystem.imageZ;
+        Display();
+        glFinish();
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+const bool kPageFramesRegistered = [] {
+    static const char* const kTags[] = {"aberration", "spots", "beam", "field", "mtf"};
+    static_assert(sizeof kTags / sizeof kTags[0] == kAnalysisPageCount, "a tag for each page");
+    for (int page = 0; page < kAnalysisPageCount; ++page) {
+        const std::string tag = kTags[page];
+        benchmark::RegisterBenchmark(
+            ("BM_DisplayFrameWithPage/" + tag).c_str(),
+            [page](benchmark::State& state) { WithPage(state, page, MeasureFrames); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("BM_MiddleDragEventAndFrameWithPage/" + tag).c_str(),
+            [page](benchmark::State& state) { WithPage(state, page, DragFrames); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("BM_FocusStepFrameWithPage/" + tag).c_str(),
+            [page](benchmark::State& state) { WithPage(state, page, FocusStepFrames); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 }  // namespace
