@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_pages.h"
 #include "analysis/colour_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
@@ -281,12 +282,18 @@ int main(int argc, char** argv) {
         RayPath imageSidePath = RayPath::Discarding();
         RayPath objectSidePath = RayPath::Discarding();
         frame.ComputeCardinalPoints(imageSidePath, objectSidePath);
-        ImageAnalysis analysis;
-        AnalysisScratch scratch;
         const float coc = options.coc ? options.cocMm : DefaultCircleOfConfusionMm(options.format);
         const Point origin(0.0f, options.originY, frame.imageZ);
-        AnalyzeImage(frame, origin, coc, scratch, analysis, options.format);
-        report["analysis"] = AnalysisJson(analysis);
+        // Every page of the panel, at the d-line.
+        static AnalysisPages pages;
+        PageRequest request;
+        request.lens = &frame;
+        request.rayOrigin = origin;
+        request.cocMm = coc;
+        request.format = options.format;
+        ComputeAllPages(request, pages);
+        const ImageAnalysis& analysis = pages.image;
+        report["analysis"] = AnalysisPagesJson(pages);
         // Colour whenever every glass's dispersion is known: the same analysis at each wavelength.
         ColourLenses colour;
         colour.wavelengthsNm = options.wavelengthsNm;
