@@ -19,9 +19,9 @@ namespace reference {
 
 // A ray aimed at a point of the stop and where it ended.
 struct SkewAimed {
-    bool found = false;   // the aim converged, to 1e-10 mm
-    bool passed = false;  // found, and through every rim to the film
-    int blockedRow = 0;   // file row of the rim or surface that stopped it
+    bool found = false;                // the aim converged, to 1e-10 mm
+    bool passed = false;               // found, and through every rim to the film
+    int blockedRow = 0;                // file row of the rim or surface that stopped it
     long double clearance = INFINITY;  // its smallest margin to a rim, the stop's excluded
     V3 film{0, 0, 0};                  // where it crosses the film plane (passed)
 };
