@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/analysis_pages.h"
+#include "analysis/image_analysis.h"
 #include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
@@ -138,6 +140,49 @@ void BM_DisplayFrameWithColour(benchmark::State& state) {
     viewer.colour = false;
 }
 BENCHMARK(BM_DisplayFrameWithColour)->Unit(benchmark::kMicrosecond);
+
+// The frame with each page of the analysis panel shown (Tab), the ray origin where start-up
+// puts it: the page computed in the first frame and only checked in the timed ones.
+void BM_DisplayFrameWithPage(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    analysisPanel.page = static_cast<int>(state.range(0));
+    MeasureFrames(state);
+    analysisPanel.page = 0;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithPage)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame with each page shown while the user drags the ray origin: it moves between 0.6 and
+// 0.62 of the frame's half diagonal every frame, so that the fans are traced and the page is
+// computed afresh in each. Against BM_DisplayFrameWithPage of the same page, what dragging costs.
+void BM_DisplayFrameWithPageWhileDragging(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    analysisPanel.page = static_cast<int>(state.range(0));
+    const Point start = viewer.rayOrigin;
+    const float heights[2] = {0.6f * kFrameHalfDiagonalMm, 0.62f * kFrameHalfDiagonalMm};
+    int step = 0;
+    viewer.rayOrigin.y = heights[0];
+    Display();
+    glFinish();
+    const std::size_t before = AllocationCount();
+    for (auto _ : state) {
+        viewer.rayOrigin.y = heights[++step % 2];
+        Display();
+        glFinish();
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+    viewer.rayOrigin = start;
+    analysisPanel.page = 0;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithPageWhileDragging)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
