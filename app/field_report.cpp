@@ -28,7 +28,9 @@ void AddFieldJson(const FieldAnalysis& a, nlohmann::ordered_json& json) {
         field.push_back(entry);
     }
     json["field"] = field;
+}
 
+void AddMtfJson(const FieldAnalysis& a, nlohmann::ordered_json& json) {
     nlohmann::ordered_json mtf;
     mtf["lpmm"] = {a.lpmm[0], a.lpmm[1]};
     mtf["workingFStop"] = Number(a.workingFStop);

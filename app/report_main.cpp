@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_pages.h"
 #include "analysis/colour_analysis.h"
-#include "analysis/field_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "app/analysis_report.h"
 #include "app/colour_report.h"
-#include "app/field_report.h"
 #include "app/viewer_state.h"
 #include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
@@ -307,12 +306,19 @@ int main(int argc, char** argv) {
         RayPath imageSidePath = RayPath::Discarding();
         RayPath objectSidePath = RayPath::Discarding();
         frame.ComputeCardinalPoints(imageSidePath, objectSidePath);
-        ImageAnalysis analysis;
-        AnalysisScratch scratch;
         const float coc = options.coc ? options.cocMm : DefaultCircleOfConfusionMm(options.format);
         const Point origin(0.0f, options.originY, frame.imageZ);
-        AnalyzeImage(frame, origin, coc, scratch, analysis, options.format);
-        report["analysis"] = AnalysisJson(analysis);
+        // Every page of the panel, at the d-line (the MTF page's too).
+        static AnalysisPages pages;
+        PageRequest request;
+        request.lens = &frame;
+        request.rayOrigin = origin;
+        request.cocMm = coc;
+        request.format = options.format;
+        request.mtfLpmm = options.mtfLpmm;  // the curves across the frame refined, as after a drag
+        ComputeAllPages(request, pages);
+        const ImageAnalysis& analysis = pages.image;
+        report["analysis"] = AnalysisPagesJson(pages);
         // Colour whenever every glass's dispersion is known: the same analysis at each wavelength.
         ColourLenses colour;
         colour.wavelengthsNm = options.wavelengthsNm;
@@ -329,16 +335,6 @@ int main(int argc, char** argv) {
                 report["colourFailedWavelengthNm"] = colour.FailedWavelengthNm();
             }
         }
-        // The curves across the frame, as the field and MTF pages show them refined, at the
-        // d-line.
-        FieldSettings settings;
-        settings.format = options.format;
-        settings.lpmm = options.mtfLpmm;
-        settings.throughFocusHeightMm = options.originY;
-        FieldScratch fieldScratch;
-        FieldAnalysis field;
-        AnalyzeField(frame, settings, fieldScratch, field);
-        AddFieldJson(field, report["analysis"]);
     }
 
     if (options.svgPath != nullptr) {

@@ -10,8 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "analysis/analysis_pages.h"
+#include "analysis/image_analysis.h"
 #include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
@@ -140,6 +141,52 @@ void BM_DisplayFrameWithColour(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayFrameWithColour)->Unit(benchmark::kMicrosecond);
 
+// The frame with each page of the analysis panel shown (Tab), the ray origin where start-up
+// puts it: the page computed in the first frame and only checked in the timed ones.
+void BM_DisplayFrameWithPage(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    analysisPanel.page = static_cast<int>(state.range(0));
+    MeasureFrames(state);
+    analysisPanel.page = 0;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithPage)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame with each page shown while the user drags the ray origin: it moves between 0.6 and
+// 0.62 of the frame's half diagonal every frame, the middle button held, so that the fans are
+// traced and the page is computed afresh in each (the field and MTF pages coarsely, as in a
+// drag). Against BM_DisplayFrameWithPage of the same page, what dragging costs.
+void BM_DisplayFrameWithPageWhileDragging(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    analysisPanel.page = static_cast<int>(state.range(0));
+    viewer.buttonHeld[GLUT_MIDDLE_BUTTON] = true;
+    const Point start = viewer.rayOrigin;
+    const float heights[2] = {0.6f * kFrameHalfDiagonalMm, 0.62f * kFrameHalfDiagonalMm};
+    int step = 0;
+    viewer.rayOrigin.y = heights[0];
+    Display();
+    glFinish();
+    const std::size_t before = AllocationCount();
+    for (auto _ : state) {
+        viewer.rayOrigin.y = heights[++step % 2];
+        Display();
+        glFinish();
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+    viewer.rayOrigin = start;
+    viewer.buttonHeld[GLUT_MIDDLE_BUTTON] = false;
+    analysisPanel.page = 0;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithPageWhileDragging)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
+
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
 // near the start-up one for the whole run.
@@ -163,85 +210,36 @@ void BM_MiddleDragEventAndFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MiddleDragEventAndFrame)->Unit(benchmark::kMicrosecond);
 
-// Each page of the analysis panel, the ray origin 7 mm off the axis (a third of the way to
-// 36x24's corner), in three kinds of frame:
-// - BM_DisplayFrameWithPage/<page>: frames that change nothing the page depends on (the page
-//   computed before the loop and drawn from its result): what showing the page costs;
-// - BM_MiddleDragEventAndFrameWithPage/<page>: as BM_MiddleDragEventAndFrame with the page shown,
-//   which each frame computes again, coarsely where the page samples so while a button is held;
-// - BM_FocusStepFrameWithPage/<page>: a refocus without a button held (the object 1 mm nearer
-//   and back, as a key or the frame after a drag would) and its frame: the page computed in full.
-void WithPage(benchmark::State& state, int page, void (*frames)(benchmark::State&)) {
+// The frame with each page shown after a refocus without a button held (the object 1 mm nearer
+// and back every frame, as the = and - keys or the first frame after a drag would change it),
+// the ray origin 7 mm off the axis: every page computed in full, the field and MTF pages with
+// their whole grids. Against BM_DisplayFrameWithPageWhileDragging, what refining costs.
+void BM_FocusStepFrameWithPage(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
     const ViewerState before = viewer;
     analysisPanel.visible = true;
-    analysisPanel.page = page;
+    analysisPanel.page = static_cast<int>(state.range(0));
     viewer.rayOrigin.y = 7.0f;
-    frames(state);
-    analysisPanel.visible = false;
-    analysisPanel.page = 0;
-    lensSystem.Focus(before.focusDistance);
-    viewer = before;
     Display();
     glFinish();
-}
-
-void DragFrames(benchmark::State& state) {
-    const int x = viewer.windowWidth / 2;
-    const int y = viewer.windowHeight / 2;
-    Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
-    Motion(x + 10, y - 10);
-    Display();
-    glFinish();
-    const std::size_t before = AllocationCount();
+    const std::size_t allocations = AllocationCount();
     int step = 0;
     for (auto _ : state) {
-        const int offset = (step++ % 2 == 0) ? 0 : 10;
-        Motion(x + offset, y - offset);
-        Display();
-        glFinish();
-    }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                  benchmark::Counter::kAvgIterations);
-    Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x, y);
-}
-
-void FocusStepFrames(benchmark::State& state) {
-    const float distance = viewer.focusDistance;
-    Display();
-    glFinish();
-    const std::size_t before = AllocationCount();
-    int step = 0;
-    for (auto _ : state) {
-        viewer.focusDistance = distance - ((step++ % 2 == 0) ? 1.0f : 0.0f);
+        viewer.focusDistance = before.focusDistance - ((step++ % 2 == 0) ? 1.0f : 0.0f);
         lensSystem.Focus(viewer.focusDistance);
         viewer.rayOrigin.z = lensSystem.imageZ;
         Display();
         glFinish();
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(
+        static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
+    analysisPanel.visible = false;
+    analysisPanel.page = 0;
+    lensSystem.Focus(before.focusDistance);
+    viewer = before;
 }
-
-const bool kPageFramesRegistered = [] {
-    static const char* const kTags[] = {"aberration", "spots", "beam", "field", "mtf"};
-    static_assert(sizeof kTags / sizeof kTags[0] == kAnalysisPageCount, "a tag for each page");
-    for (int page = 0; page < kAnalysisPageCount; ++page) {
-        const std::string tag = kTags[page];
-        benchmark::RegisterBenchmark(
-            ("BM_DisplayFrameWithPage/" + tag).c_str(),
-            [page](benchmark::State& state) { WithPage(state, page, MeasureFrames); })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(
-            ("BM_MiddleDragEventAndFrameWithPage/" + tag).c_str(),
-            [page](benchmark::State& state) { WithPage(state, page, DragFrames); })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(
-            ("BM_FocusStepFrameWithPage/" + tag).c_str(),
-            [page](benchmark::State& state) { WithPage(state, page, FocusStepFrames); })
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
+BENCHMARK(BM_FocusStepFrameWithPage)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,20 +1,26 @@
 // kavoptic-report --analysis as a script runs it: the "analysis" object with every key, its
 // numbers those of the library's analysis for the same lens state, null for the far limit past
-// the hyperfocal distance and for blocked rays, and the new options' usage errors.
+// the hyperfocal distance and for blocked rays, and the new options' usage errors; the pages'
+// keys (the sagittal fan, the spots, the beam) against the tests' own long-double skew rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_pages.h"
 #include "analysis/field_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
+#include "tests/support/analysis_checks.h"
+#include "tests/support/held_prescription.h"
 #include "tests/support/process.h"
+#include "tests/support/reference_skew_aiming.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -45,6 +51,9 @@ const std::set<std::string> kAnalysisKeys = {
     "farLimitInfinite",
     "hyperfocalMm",
     "fan",
+    "sagittalFan",
+    "spots",
+    "beam",
     "field",
     "mtf",
     "throughFocus",
@@ -96,8 +105,7 @@ void ExpectRow(const nlohmann::json& object, const std::string& key, int expecte
 // The analysis the report should hold: the lens readied as at start-up, refocused and stopped
 // down as the options ask, then the whole lens's cardinal points put back as the viewer's next
 // frame does before the panel analyses it, the ray origin at originY on the film.
-ImageAnalysis Expected(const std::string& path, float focus, float fNumber, float originY,
-                       float coc, const FilmFormat& format = kFilmFormats[0]) {
+LensSystem ReadyLens(const std::string& path, float focus, float fNumber) {
     LensSystem lens;
     EXPECT_TRUE(lens.Load(path.c_str()));
     EXPECT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
@@ -105,6 +113,12 @@ ImageAnalysis Expected(const std::string& path, float focus, float fNumber, floa
     if (fNumber > 0.0f && lens.SetFStop(fNumber)) lens.ComputeExitPupil();
     RayPath a, b;
     lens.ComputeCardinalPoints(a, b);
+    return lens;
+}
+
+ImageAnalysis Expected(const std::string& path, float focus, float fNumber, float originY,
+                       float coc, const FilmFormat& format = kFilmFormats[0]) {
+    const LensSystem lens = ReadyLens(path, focus, fNumber);
     ImageAnalysis analysis;
     AnalysisScratch scratch;
     AnalyzeImage(lens, Point(0.0f, originY, lens.imageZ), coc, scratch, analysis, format);
@@ -299,6 +313,154 @@ TEST(AnalysisReport, CurvesWithoutLightAreNull) {
     }
     EXPECT_TRUE(a["throughFocus"]["bestFocusShiftMm"].is_null());
     EXPECT_TRUE(a["throughFocus"]["points"][0]["sagittal"].is_null());
+}
+
+// The reference's object point of the film point at height h: the axial one at h = 0.
+reference::V3 ReferenceObject(const std::vector<reference::Surface>& rows, const LensSystem& lens,
+                              double h) {
+    if (h == 0.0) return {0, 0, lens.objectDistance};
+    const analysis_checks::ReferenceObject object =
+        analysis_checks::ReferenceObjectPoint(rows, lens, h);
+    EXPECT_TRUE(object.chief.found) << "film height " << h;
+    return {0, object.y, object.z};
+}
+
+// A number the report writes in um, against the reference's to a nanometre.
+void ExpectMicrometres(const nlohmann::json& object, const std::string& key, double expected) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(object[key].is_number()) << object[key];
+    EXPECT_NEAR(object[key].get<double>(), expected, 1e-3);
+}
+
+// "spots", "sagittalFan" and "beam": each of their keys, their numbers those of the library's
+// pages for the same lens state, and against the reference: every spot whose rays all stay clear
+// of the rims by its own hexapolar rays, the Airy disk's radius from its paraxial exit pupil, the
+// sagittal fan ray by ray, and the beam cell by cell.
+TEST(AnalysisReport, ThePagesKeysHoldTheReferencesSpotsFanAndBeam) {
+    struct Case {
+        const char* name;
+        std::string lens;
+        float fNumber, originY;
+    };
+    const Case cases[] = {
+        {"85 mm at f/4, off the axis", BundledLensPath(), 4.0f, 10.0f},
+        {"a window cuts the beam", FixturePath("window_clips_beam.lens"), 0.0f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--analysis", "--origin-y", std::to_string(c.originY)};
+        if (c.fNumber > 0.0f) {
+            args.push_back("--fstop");
+            args.push_back(std::to_string(c.fNumber));
+        }
+        args.push_back(c.lens);
+        const ProcessResult run = RunReport(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const nlohmann::json a = ParseReport(run)["analysis"];
+
+        const LensSystem lens = ReadyLens(c.lens, 0.0f, c.fNumber);
+        static AnalysisPages pages;
+        PageRequest request;
+        request.lens = &lens;
+        request.rayOrigin = Point(0.0f, c.originY, lens.imageZ);
+        ComputeAllPages(request, pages);
+        const std::vector<reference::Surface> rows = reference::HeldRows(c.lens, lens);
+        const double radius = 0.5 * lens.ApertureStop()->aperture;
+
+        // The spots, at the axis, the ray origin and the corner (or 0.7 of it).
+        ASSERT_TRUE(a["spots"].is_array());
+        ASSERT_EQ(a["spots"].size(), static_cast<std::size_t>(kSpotImagePoints));
+        const reference::PupilImage exit =
+            reference::ParaxialExitPupil(analysis_checks::SurfacesAsSized(c.lens, lens));
+        const double airy = 1.22 * 0.5875618 * (exit.z - lens.imageZ) / std::fabs(exit.diameter);
+        int spotsCompared = 0;
+        for (int p = 0; p < kSpotImagePoints; ++p) {
+            SCOPED_TRACE("spot " + std::to_string(p));
+            const nlohmann::json& s = a["spots"][p];
+            EXPECT_EQ(KeysOf(s), (std::set<std::string>{"imageHeightMm", "raysPassed",
+                                                        "rmsRadiusUm", "geoRadiusUm", "centroidXUm",
+                                                        "centroidYUm", "airyRadiusUm"}));
+            const SpotImage& image = pages.spots.images[p];
+            ExpectNumber(s, "imageHeightMm", image.imageHeightMm);
+            EXPECT_EQ(s["raysPassed"], image.spot.raysPassed);
+            ExpectNumber(s, "rmsRadiusUm", image.spot.rmsRadiusUm);
+            ExpectNumber(s, "geoRadiusUm", image.spot.geoRadiusUm);
+            ExpectNumber(s, "centroidXUm", image.spot.centroidXUm);
+            ExpectNumber(s, "centroidYUm", image.spot.centroidYUm);
+            ExpectMicrometres(s, "airyRadiusUm", airy);
+            const double h = s["imageHeightMm"].get<double>();
+            const reference::ReferenceSpot ref = reference::TraceReferenceSpot(
+                rows, ReferenceObject(rows, lens, h), radius, kSpotRings, lens.imageZ, h);
+            if (ref.nearRim) continue;
+            ++spotsCompared;
+            EXPECT_EQ(s["raysPassed"], ref.numbers.passed);
+            ExpectMicrometres(s, "rmsRadiusUm", ref.numbers.rms);
+            ExpectMicrometres(s, "geoRadiusUm", ref.numbers.largest);
+            ExpectMicrometres(s, "centroidXUm", ref.numbers.centroidX);
+            ExpectMicrometres(s, "centroidYUm", ref.numbers.centroidY);
+        }
+        EXPECT_GE(spotsCompared, 2);
+
+        // The sagittal fan: each ray's pupil coordinate, its film x in um or the row that
+        // stopped it.
+        const reference::V3 object = ReferenceObject(rows, lens, c.originY);
+        ASSERT_EQ(a["sagittalFan"].size(), static_cast<std::size_t>(kAnalysisRays));
+        for (int k = 0; k < kAnalysisRays; ++k) {
+            SCOPED_TRACE("sagittal ray " + std::to_string(k));
+            const nlohmann::json& ray = a["sagittalFan"][k];
+            EXPECT_EQ(KeysOf(ray), (std::set<std::string>{"pupil", "filmXUm", "blockedBy"}));
+            const double pupil = 1.0 - (2.0 * k + 1.0) / kAnalysisRays;
+            EXPECT_NEAR(ray["pupil"].get<double>(), pupil, 1e-6);
+            const reference::SkewAimed ref =
+                reference::AimSkew(rows, object, pupil * radius, 0, lens.imageZ);
+            if (!ref.found || std::fabs(ref.clearance) < 1e-3L) continue;
+            if (ref.passed) {
+                ExpectMicrometres(ray, "filmXUm", double(ref.film.x) * 1000.0);
+                EXPECT_TRUE(ray["blockedBy"].is_null());
+            } else {
+                EXPECT_TRUE(ray["filmXUm"].is_null());
+                EXPECT_EQ(ray["blockedBy"], ref.blockedRow);
+            }
+        }
+
+        // The beam: the reference's rays to the 33 x 33 cells' centres inside the stop, its
+        // passed fraction and each stopping row's cells (within the cells whose rays graze a
+        // rim), and the library's numbers exactly.
+        const nlohmann::json& beam = a["beam"];
+        EXPECT_EQ(KeysOf(beam),
+                  (std::set<std::string>{"grid", "passedFraction", "relativeToAxis", "clippedBy"}));
+        EXPECT_EQ(beam["grid"], 33);
+        ExpectNumber(beam, "passedFraction", pages.beam.passedFraction);
+        ExpectNumber(beam, "relativeToAxis", pages.beam.relativeToAxis);
+        int inStop = 0, passed = 0, grazing = 0;
+        std::map<std::string, int> stoppedBy;
+        for (int row = 0; row < 33; ++row) {
+            for (int column = 0; column < 33; ++column) {
+                const double u = (2.0 * column - 32) / 33, v = -(2.0 * row - 32) / 33;
+                if (u * u + v * v > 1.0) continue;
+                ++inStop;
+                const reference::SkewAimed ref =
+                    reference::AimSkew(rows, object, u * radius, v * radius, lens.imageZ);
+                if (!ref.found || std::fabs(ref.clearance) < 1e-3L) ++grazing;
+                if (ref.passed) ++passed;
+                if (ref.found && !ref.passed) ++stoppedBy[std::to_string(ref.blockedRow)];
+            }
+        }
+        EXPECT_NEAR(beam["passedFraction"].get<double>(), double(passed) / inStop,
+                    (grazing + 0.5) / inStop);
+        ASSERT_TRUE(beam["clippedBy"].is_object());
+        for (const auto& [row, cells] : stoppedBy) {
+            SCOPED_TRACE("row " + row);
+            ASSERT_TRUE(beam["clippedBy"].contains(row));
+            EXPECT_NEAR(beam["clippedBy"][row].get<int>(), cells, grazing);
+        }
+        int clipped = 0;
+        for (const auto& item : beam["clippedBy"].items()) clipped += item.value().get<int>();
+        EXPECT_EQ(clipped + pages.beam.cellsPassed, pages.beam.cellsInStop);
+        if (c.lens == FixturePath("window_clips_beam.lens")) {
+            EXPECT_LT(beam["passedFraction"].get<double>(), 0.8) << "the window cuts the beam";
+        }
+    }
 }
 
 TEST(AnalysisReport, SaysWhatItCouldNotCompute) {

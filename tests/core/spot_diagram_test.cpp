@@ -62,8 +62,8 @@ int ExpectSpotMatchesReference(const std::vector<reference::Surface>& rows, cons
     for (int i = 0; i < kSpotRays; ++i) {
         double x = 0.0, y = 0.0;
         HexapolarPoint(i, radius, x, y);
-        SCOPED_TRACE(::testing::Message() << "ray " << i << " at the stop's (" << x << ", " << y
-                                          << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "ray " << i << " at the stop's (" << x << ", " << y << ")");
         const reference::SkewAimed ref = reference::AimSkew(rows, object, x, y, lens.imageZ);
         const SpotRay& ray = spot.rays[i];
         if (!ref.found) {
@@ -241,8 +241,7 @@ TEST(SpotDiagram, WithColourTheSpotsAtFAndCMatchTheReference) {
             // The float-rounded indices of the program's lens at F and C against the reference's
             // in double: a few hundredths of a micrometre over 100 mm.
             EXPECT_NEAR(spot.rays[i].xUm, double(ref.film.x) * 1000.0, 0.05) << "ray " << i;
-            EXPECT_NEAR(spot.rays[i].yUm, (double(ref.film.y) - 6.0) * 1000.0, 0.05)
-                << "ray " << i;
+            EXPECT_NEAR(spot.rays[i].yUm, (double(ref.film.y) - 6.0) * 1000.0, 0.05) << "ray " << i;
             ++compared;
         }
         EXPECT_GT(compared, 10);

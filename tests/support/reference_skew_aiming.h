@@ -5,7 +5,8 @@
 // (reference_skew.h) crosses the stop's plane at a given point with every rim ignored, found by
 // Newton's method on the ray's two direction cosines across the axis with a central-difference
 // Jacobian, then traced with the rims (the stop's own left open, as for a ray aimed inside it)
-// to the film; and the spot of such rays, its centroid, RMS and largest radius.
+// to the film; and the spot of such rays, its centroid, RMS and largest radius, over a
+// hexapolar grid of the reference's own.
 
 #include <cmath>
 #include <cstddef>
@@ -18,9 +19,9 @@ namespace reference {
 
 // A ray aimed at a point of the stop and where it ended.
 struct SkewAimed {
-    bool found = false;   // the aim converged, to 1e-10 mm
-    bool passed = false;  // found, and through every rim to the film
-    int blockedRow = 0;   // file row of the rim or surface that stopped it
+    bool found = false;                // the aim converged, to 1e-10 mm
+    bool passed = false;               // found, and through every rim to the film
+    int blockedRow = 0;                // file row of the rim or surface that stopped it
     long double clearance = INFINITY;  // its smallest margin to a rim, the stop's excluded
     V3 film{0, 0, 0};                  // where it crosses the film plane (passed)
 };
@@ -130,6 +131,45 @@ inline SpotNumbers SpotOf(const std::vector<V3>& landings) {
     s.rms = double(std::sqrt(sum / landings.size()));
     s.largest = double(std::sqrt(largest));
     return s;
+}
+
+// The hexapolar grid over a stop of radius `radius`, in the reference's own words: the centre,
+// then rings k = 1 ... rings at k/rings of the radius, each of 6k points at angles 2πj/(6k)
+// from +x.
+inline std::vector<V3> HexapolarGrid(long double radius, int rings) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    std::vector<V3> points{{0, 0, 0}};
+    for (int k = 1; k <= rings; ++k) {
+        for (int j = 0; j < 6 * k; ++j) {
+            const long double phi = 2 * pi * j / (6 * k), r = radius * k / rings;
+            points.push_back({r * std::cos(phi), r * std::sin(phi), 0});
+        }
+    }
+    return points;
+}
+
+// The spot of the rays from `object` to every point of the hexapolar grid, landing relative to
+// the film point (0, imageY), um; nearRim when some ray came within a micrometre of a rim (or
+// could not be aimed), so that its verdict is the rounding's to make.
+struct ReferenceSpot {
+    SpotNumbers numbers;
+    bool nearRim = false;
+};
+
+inline ReferenceSpot TraceReferenceSpot(const std::vector<Surface>& rows, const V3& object,
+                                        long double stopRadius, int rings, long double filmZ,
+                                        long double imageY) {
+    ReferenceSpot spot;
+    std::vector<V3> landings;
+    for (const V3& s : HexapolarGrid(stopRadius, rings)) {
+        const SkewAimed ray = AimSkew(rows, object, s.x, s.y, filmZ);
+        if (!ray.found || std::fabs(ray.clearance) < 1e-3L) spot.nearRim = true;
+        if (ray.passed) {
+            landings.push_back({ray.film.x * 1000, (ray.film.y - imageY) * 1000, 0});
+        }
+    }
+    spot.numbers = SpotOf(landings);
+    return spot;
 }
 
 }  // namespace reference
