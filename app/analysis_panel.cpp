@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/gl_primitives.h"
+#include "app/gl_canvas.h"
 #include "app/viewer_state.h"
 
 AnalysisPanel analysisPanel;
@@ -48,9 +48,9 @@ double RoundScale(double value) {
 }
 
 // Draws one line of text with its baseline at window pixel row `baseline`, cut to maxChars.
-void DrawLine(int x, int baseline, int maxChars, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-void DrawLine(int x, int baseline, int maxChars, const char* format, ...) {
+void DrawLine(GlCanvas& canvas, int x, int baseline, int maxChars, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void DrawLine(GlCanvas& canvas, int x, int baseline, int maxChars, const char* format, ...) {
     char text[128];
     va_list values;
     va_start(values, format);
@@ -58,8 +58,14 @@ void DrawLine(int x, int baseline, int maxChars, const char* format, ...) {
     va_end(values);
     if (maxChars < 1) return;
     if (maxChars < static_cast<int>(sizeof text)) text[maxChars] = '\0';
-    glRasterPos2i(x, baseline);
-    DrawCharacters(GLUT_BITMAP_9_BY_15, text);
+    // The panel's pixels, y down from the top edge.
+    TextSpace space;
+    space.right = viewer.windowWidth;
+    space.bottom = viewer.windowHeight;
+    space.top = 0.0;
+    space.width = viewer.windowWidth;
+    space.height = viewer.windowHeight;
+    canvas.Text(space, static_cast<float>(x), static_cast<float>(baseline), text);
 }
 
 // A value for the text lines: "--" where there is none.
@@ -113,36 +119,26 @@ void RaysLine(char* line, int size) {
     }
 }
 
-void DrawBacking(const Box& panel) {
-    glColor3f(0.01f, 0.01f, 0.03f);  // darker than the background, so the text reads over rays
-    glBegin(GL_QUADS);
-    glVertex2i(panel.x, panel.y);
-    glVertex2i(panel.x, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y);
-    glEnd();
+void DrawBacking(GlCanvas& canvas, const Box& panel) {
+    // Darker than the background, so the text reads over rays.
+    canvas.SetColor(0.01f, 0.01f, 0.03f);
+    canvas.FillRect(panel.x, panel.y, panel.x + panel.width, panel.y + panel.height);
     // The frame, as separate segments like every other line of the viewer.
     const float left = panel.x + 0.5f;
     const float right = panel.x + panel.width - 0.5f;
     const float top = panel.y + 0.5f;
     const float bottom = panel.y + panel.height - 0.5f;
-    glColor3f(0.45f, 0.45f, 0.45f);
-    glBegin(GL_LINES);
-    glVertex2f(left, top);
-    glVertex2f(left, bottom);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    canvas.SetColor(0.45f, 0.45f, 0.45f);
+    canvas.Segment(left, top, left, bottom);
+    canvas.Segment(left, bottom, right, bottom);
+    canvas.Segment(right, bottom, right, top);
+    canvas.Segment(right, top, left, top);
 }
 
 // The transverse ray aberration plot: film height (um) against pupil coordinate, a polyline
 // through the passing rays broken where rays are blocked, a dot per passing ray, the axes and
 // a round scale that covers the largest height.
-void DrawPlot(const Box& plot, int maxChars) {
+void DrawPlot(GlCanvas& canvas, const Box& plot, int maxChars) {
     double largest = 0.0;
     for (const AnalysisRay& ray : analysis.fan) {
         const double um = ray.filmHeight * 1000.0;
@@ -154,24 +150,20 @@ void DrawPlot(const Box& plot, int maxChars) {
     const float midX = plot.x + plot.width * 0.5f;
     const float halfWidth = plot.width * 0.5f;
 
-    glColor3f(0.4f, 0.4f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex2f(static_cast<float>(plot.x), midY);
-    glVertex2f(static_cast<float>(plot.x + plot.width), midY);
-    glVertex2f(midX, static_cast<float>(plot.y));
-    glVertex2f(midX, static_cast<float>(plot.y + plot.height));
+    canvas.SetColor(0.4f, 0.4f, 0.4f);
+    canvas.Segment(static_cast<float>(plot.x), midY, static_cast<float>(plot.x + plot.width), midY);
+    canvas.Segment(midX, static_cast<float>(plot.y), midX,
+                   static_cast<float>(plot.y + plot.height));
     for (int end : {plot.y, plot.y + plot.height}) {  // scale ticks
-        glVertex2f(midX - 3.0f, static_cast<float>(end));
-        glVertex2f(midX + 3.0f, static_cast<float>(end));
+        canvas.Segment(midX - 3.0f, static_cast<float>(end), midX + 3.0f, static_cast<float>(end));
     }
-    glEnd();
 
-    glColor3f(0.75f, 0.75f, 0.75f);
+    canvas.SetColor(0.75f, 0.75f, 0.75f);
     const int labelChars = std::max(0, maxChars / 2 - 1);
-    DrawLine(plot.x, plot.y + kBaseline, labelChars, "+%gum", scale);
-    DrawLine(plot.x, plot.y + plot.height - 2, labelChars, "-%gum", scale);
-    DrawLine(plot.x + plot.width - 2 * kCharWidth, static_cast<int>(midY) - 3, 2, "+1");
-    DrawLine(plot.x, static_cast<int>(midY) - 3, 2, "-1");
+    DrawLine(canvas, plot.x, plot.y + kBaseline, labelChars, "+%gum", scale);
+    DrawLine(canvas, plot.x, plot.y + plot.height - 2, labelChars, "-%gum", scale);
+    DrawLine(canvas, plot.x + plot.width - 2 * kCharWidth, static_cast<int>(midY) - 3, 2, "+1");
+    DrawLine(canvas, plot.x, static_cast<int>(midY) - 3, 2, "-1");
 
     auto at = [&](const AnalysisRay& ray, float& x, float& y) {
         const double um = ray.filmHeight * 1000.0;
@@ -180,50 +172,42 @@ void DrawPlot(const Box& plot, int maxChars) {
         y = midY - halfHeight * static_cast<float>(um / scale);
         return true;
     };
-    // The polyline: a segment between each pair of neighbouring passing rays.
-    glColor3f(1.0f, 0.6f, 0.2f);
-    glBegin(GL_LINES);
+    // The polyline: a segment between each pair of neighbouring passing rays, over the scale
+    // labels (the canvas draws the queued text first).
+    canvas.SetColor(1.0f, 0.6f, 0.2f);
     float lastX = 0.0f, lastY = 0.0f;
     bool last = false;
     for (const AnalysisRay& ray : analysis.fan) {
         float x = 0.0f, y = 0.0f;
         const bool here = at(ray, x, y);
-        if (here && last) {
-            glVertex2f(lastX, lastY);
-            glVertex2f(x, y);
-        }
+        if (here && last) canvas.Segment(lastX, lastY, x, y);
         last = here;
         lastX = x;
         lastY = y;
     }
-    glEnd();
-    glPointSize(3.0f);
-    glBegin(GL_POINTS);
     for (const AnalysisRay& ray : analysis.fan) {
         float x = 0.0f, y = 0.0f;
-        if (at(ray, x, y)) glVertex2f(x, y);
+        if (at(ray, x, y)) canvas.Dot(x, y, 3.0f);
     }
-    glEnd();
-    glPointSize(1.0f);
 }
 
 // The title on the first line at titleTop, the numbers from numbersTop down to bottom; a line
 // that would not fit above bottom is left out.
-void DrawNumbers(int x, int titleTop, int numbersTop, int bottom, int maxChars) {
+void DrawNumbers(GlCanvas& canvas, int x, int titleTop, int numbersTop, int bottom, int maxChars) {
     char a[48], b[48], c[48];
     char line[160];
     int baseline = titleTop + kBaseline;
     auto next = [&](const char* text) {
         if (baseline > bottom) return;
-        DrawLine(x, baseline, maxChars, "%s", text);
+        DrawLine(canvas, x, baseline, maxChars, "%s", text);
         baseline += kLineHeight;
     };
 
-    glColor3f(0.6f, 0.9f, 1.0f);
+    canvas.SetColor(0.6f, 0.9f, 1.0f);
     next(viewer.traceMode == TraceMode::Precise ? "ray aberration, exact trace"
                                                 : "exact trace (the model has none)");
     baseline = std::max(baseline, numbersTop + kBaseline);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    canvas.SetColor(1.0f, 1.0f, 1.0f);
     if (!analysis.valid) {
         next("no entrance pupil: no fan");
     } else {
@@ -316,7 +300,8 @@ void DrawAnalysisPanel() {
     glDisable(GL_TEXTURE_2D);
     glLineWidth(1.0f);
 
-    DrawBacking(panel);
+    GlCanvas canvas;  // in the panel's pixels; draws what it holds when it goes
+    DrawBacking(canvas, panel);
     const int titleTop = panel.y + kPadding;
     int numbersTop = titleTop + kLineHeight;
     if (plotHeight > 0) {
@@ -325,11 +310,12 @@ void DrawAnalysisPanel() {
         plot.y = panel.y + kPadding + kLineHeight;  // below the title line
         plot.width = panel.width - 2 * kPadding;
         plot.height = plotHeight;
-        DrawPlot(plot, maxChars);
+        DrawPlot(canvas, plot, maxChars);
         numbersTop = plot.y + plot.height + kPadding;
     }
-    DrawNumbers(panel.x + kPadding, titleTop, numbersTop, panel.y + panel.height - kPadding,
+    DrawNumbers(canvas, panel.x + kPadding, titleTop, numbersTop, panel.y + panel.height - kPadding,
                 maxChars);
+    canvas.Flush();
 
     glPopAttrib();
     glMatrixMode(GL_MODELVIEW);
