@@ -13,18 +13,26 @@
 
 namespace {
 
-// Writes the back buffer, the frame just drawn, to a new PNG and says where it went.
-void SaveFrameAsPng() {
+// Writes the back buffer, the frame just drawn, to `count` new PNGs (one per p pressed since
+// the last frame) and says where they went, or why the first that failed could not be saved.
+void SaveFrameAsPngs(int count) {
+    std::string first;
     std::string name;
-    std::FILE* file = CreateNumberedFile(ExportStem(viewer.lensPath), ".png", name);
-    if (file == nullptr) {
-        viewer.notice = "could not save a PNG: " + name;
-    } else if (WriteWindowPng(file, viewer.windowWidth, viewer.windowHeight)) {
-        viewer.notice = "saved ./" + name;
-    } else {
-        std::remove(name.c_str());  // no half-written picture is left behind
-        viewer.notice = "could not write " + name;
+    for (int i = 0; i < count; ++i) {
+        const bool saved = SaveNumberedFile(
+            ExportStem(viewer.lensPath), ".png",
+            [](std::FILE* file) {
+                return WriteWindowPng(file, viewer.windowWidth, viewer.windowHeight);
+            },
+            name);
+        if (!saved) {
+            viewer.notice = "could not save a PNG: " + name;
+            glutPostRedisplay();
+            return;
+        }
+        if (i == 0) first = name;
     }
+    viewer.notice = "saved ./" + first + (count > 1 ? " to ./" + name : "");
     glutPostRedisplay();  // show the notice
 }
 
@@ -42,9 +50,10 @@ void Display() {
     DrawAnalysisPanel();  // draws nothing while hidden
     FlushText();          // all text is on the picture before it is saved or shown
     SetViewProjection();  // frames end with the world projection in force, as they begin
-    if (viewer.pngRequested) {
-        viewer.pngRequested = false;
-        SaveFrameAsPng();
+    if (viewer.pngRequests > 0) {
+        const int count = viewer.pngRequests;
+        viewer.pngRequests = 0;
+        SaveFrameAsPngs(count);
     }
     glutSwapBuffers();
 }

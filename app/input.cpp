@@ -43,7 +43,7 @@ void ToggleFraming() {
 void SaveSvg() {
     const FrameView view = viewer.View();
     const std::string svg = FrameSvg(lensSystem, view);
-    std::string name;
+    std::string name;  // or the reason it could not be saved
     if (WriteNumberedFile(ExportStem(viewer.lensPath), ".svg", svg, name)) {
         viewer.notice = "saved ./" + name;
     } else {
@@ -98,7 +98,7 @@ void Keyboard(unsigned char key, int, int) {
             viewer.showHelp = true;
             break;
         case 'p':
-            viewer.pngRequested = true;  // written by the next frame, as drawn
+            ++viewer.pngRequests;  // written by the next frame, as drawn
             break;
         case 's':
             SaveSvg();
