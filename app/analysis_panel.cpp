@@ -242,7 +242,28 @@ void DrawNumbers(GlCanvas& canvas, int x, int titleTop, int numbersTop, int bott
     next(line);
 }
 
+// The panel's box in a window of w by h pixels and the height of its plot (0 for none); false
+// when there is no room for even one line.
+bool LayOutPanel(int w, int h, Box& panel, int& plotHeight) {
+    panel.x = kMargin;
+    panel.y = kBarHeight + kMargin;
+    panel.width = std::min(kMaxWidth, w - 2 * kMargin);
+    const int room = h - 2 * kBarHeight - 2 * kMargin;  // between the bars
+    const int textHeight = kTextLines * kLineHeight;
+    plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding);
+    if (plotHeight < kMinPlotHeight) plotHeight = 0;
+    panel.height = std::min(room, textHeight + 3 * kPadding + plotHeight);
+    return panel.width >= kCharWidth + 2 * kPadding && panel.height >= kLineHeight + 2 * kPadding;
+}
+
 }  // namespace
+
+PixelArea AnalysisPanelArea(int width, int height) {
+    Box panel;
+    int plotHeight = 0;
+    if (!analysisPanel.visible || !LayOutPanel(width, height, panel, plotHeight)) return {};
+    return {panel.x, panel.y, panel.x + panel.width, panel.y + panel.height};
+}
 
 void ToggleAnalysisPanel() { analysisPanel.visible = !analysisPanel.visible; }
 
@@ -274,17 +295,8 @@ void DrawAnalysisPanel() {
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;
     Box panel;
-    panel.x = kMargin;
-    panel.y = kBarHeight + kMargin;
-    panel.width = std::min(kMaxWidth, w - 2 * kMargin);
-    const int room = h - 2 * kBarHeight - 2 * kMargin;  // between the bars
-    const int textHeight = kTextLines * kLineHeight;
-    int plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding);
-    if (plotHeight < kMinPlotHeight) plotHeight = 0;
-    panel.height = std::min(room, textHeight + 3 * kPadding + plotHeight);
-    if (panel.width < kCharWidth + 2 * kPadding || panel.height < kLineHeight + 2 * kPadding) {
-        return;  // no room for even one line
-    }
+    int plotHeight = 0;
+    if (!LayOutPanel(w, h, panel, plotHeight)) return;
     const int maxChars = (panel.width - 2 * kPadding) / kCharWidth;
 
     glMatrixMode(GL_PROJECTION);

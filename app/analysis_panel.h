@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/image_analysis.h"
+#include "view/view_framing.h"
 
 // The analysis panel: a transverse ray aberration plot of the analysis fan and the image's
 // numbers (rays passing, blur, best focus, magnification, working f-number, field angle, angle
@@ -25,6 +26,10 @@ void StepCircleOfConfusion(int direction);
 // Called at the end of a frame, with the whole lens's cardinal points in place. Leaves both
 // matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it found them.
 void DrawAnalysisPanel();
+
+// The window pixels the panel covers in a window of width by height, y down from the top: an
+// empty area while it is hidden or where it finds no room.
+PixelArea AnalysisPanelArea(int width, int height);
 
 // What the panel showed in the last frame it was drawn in.
 const ImageAnalysis& LastPanelAnalysis();
