@@ -46,6 +46,7 @@ struct Atlas {
     int textureHeight = 0;
     float advance[kGlyphs] = {};
     bool blank[kGlyphs] = {};
+    GLint largestViewport[2] = {0, 0};
 };
 Atlas atlas;
 
@@ -180,6 +181,8 @@ bool BuildAtlas() {
     }
     atlas.blank[0] = true;
     if (x0 > x1) return false;  // a font without a single lit pixel: nothing to gain
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, atlas.largestViewport);
+    if (atlas.largestViewport[0] < 1 || atlas.largestViewport[1] < 1) return false;
     atlas.left = x0;
     atlas.bottom = y0;
     atlas.cellWidth = x1 - x0 + 1;
@@ -398,15 +401,15 @@ void FlushText() {
     const bool texturing = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
     const bool alphaTest = glIsEnabled(GL_ALPHA_TEST) == GL_TRUE;
 
-    // A bitmap is cut by the window, not by the viewport: the quads are drawn over the whole
-    // window, at the viewport's offset.
-    const int width = glutGet(GLUT_WINDOW_WIDTH);
-    const int height = glutGet(GLUT_WINDOW_HEIGHT);
-    glViewport(0, 0, width, height);
+    // A bitmap is cut by the window, not by the viewport: the quads are drawn through the
+    // largest viewport GL has, one pixel a unit from the viewport's corner, and the window's
+    // edges cut them. (Its size is a power of two: whole pixels map to whole pixels exactly.)
+    glViewport(0, 0, atlas.largestViewport[0], atlas.largestViewport[1]);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(-viewport[0], width - viewport[0], -viewport[1], height - viewport[1], -1.0, 1.0);
+    glOrtho(-viewport[0], atlas.largestViewport[0] - viewport[0], -viewport[1],
+            atlas.largestViewport[1] - viewport[1], -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
