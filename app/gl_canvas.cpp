@@ -12,14 +12,18 @@ namespace {
 
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
+// The most vertices a batch holds: a lens of a million rows is drawn in batches of this many,
+// not from one array of hundreds of megabytes.
+constexpr std::size_t kBatchVertices = 65536;
+
 // The open batch's vertices (x, y) and their colours (r, g, b). One canvas draws at a time, so
 // one store serves them all, and it keeps its storage from frame to frame.
 struct BatchStore {
     std::vector<GLfloat> vertices;
     std::vector<GLfloat> colours;
     BatchStore() {
-        vertices.reserve(2 * 8192);
-        colours.reserve(3 * 8192);
+        vertices.reserve(2 * kBatchVertices);
+        colours.reserve(3 * kBatchVertices);
     }
 };
 BatchStore& Store() {
@@ -95,8 +99,15 @@ void GlCanvas::DrawBatch() {
     open_ = false;
 }
 
-void GlCanvas::Batch(unsigned int mode, float pointSize) {
-    if (open_ && mode_ == mode && (mode != GL_POINTS || pointSize == pointSize_)) return;
+void GlCanvas::Batch(unsigned int mode, float pointSize, std::size_t vertices) {
+    if (open_ && mode_ == mode && (mode != GL_POINTS || pointSize == pointSize_)) {
+        if (Store().vertices.size() / 2 + vertices <= kBatchVertices) return;
+        DrawBatch();  // full: drawn, and the next one of the same kind goes on
+        open_ = true;
+        mode_ = mode;
+        pointSize_ = pointSize;
+        return;
+    }
     DrawBatch();
     FlushText();  // text queued before this batch is drawn before it
     open_ = true;
@@ -106,8 +117,11 @@ void GlCanvas::Batch(unsigned int mode, float pointSize) {
 
 void GlCanvas::Add(float x, float y) {
     BatchStore& store = Store();
-    store.vertices.insert(store.vertices.end(), {x, y});
-    store.colours.insert(store.colours.end(), rgb_, rgb_ + 3);
+    store.vertices.push_back(x);
+    store.vertices.push_back(y);
+    store.colours.push_back(rgb_[0]);
+    store.colours.push_back(rgb_[1]);
+    store.colours.push_back(rgb_[2]);
 }
 
 void GlCanvas::Use(Space space) {
@@ -148,20 +162,20 @@ void GlCanvas::SetLineWidth(float width) {
 void GlCanvas::Segment(float z0, float y0, float z1, float y1) {
     if (!Finite(z0, y0) || !Finite(z1, y1)) return;
     Use(Space::World);
-    Batch(GL_LINES);
+    Batch(GL_LINES, 0.0f, 2);
     Add(z0, y0);
     Add(z1, y1);
 }
 
 void GlCanvas::Dot(float z, float y, float size) {
     Use(Space::World);
-    Batch(GL_POINTS, size);
+    Batch(GL_POINTS, size, 1);
     if (Finite(z, y)) Add(z, y);
 }
 
 void GlCanvas::FillRect(int x0, int y0, int x1, int y1) {
     Use(Space::RectanglePixels);
-    Batch(GL_QUADS);
+    Batch(GL_QUADS, 0.0f, 4);
     Add(static_cast<float>(x0), static_cast<float>(y0));
     Add(static_cast<float>(x0), static_cast<float>(y1));
     Add(static_cast<float>(x1), static_cast<float>(y1));

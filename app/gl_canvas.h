@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "app/glyph_atlas.h"
 #include "view/canvas.h"
 #include "view/frame_view.h"
@@ -39,9 +41,10 @@ public:
 private:
     enum class Space { Unknown, World, RectanglePixels };
     void Use(Space space);
-    // Makes the open batch one of `mode` (and, for points, of `pointSize`), drawing the one
-    // open before when it is of another kind, and the text queued before it.
-    void Batch(unsigned int mode, float pointSize = 0.0f);
+    // Makes the open batch one of `mode` (and, for points, of `pointSize`) with room for
+    // `vertices` more, drawing the one open before when it is of another kind (and the text
+    // queued before it) or full.
+    void Batch(unsigned int mode, float pointSize, std::size_t vertices);
     void Add(float x, float y);
     void DrawBatch();
 
