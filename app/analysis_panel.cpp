@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gl_primitives.h"
+#include "app/gl_canvas.h"
 #include "app/viewer_state.h"
 #include "view/analysis_panel_text.h"
 
@@ -28,14 +28,33 @@ constexpr int kMaxWidth = 330;
 constexpr int kMaxPlotHeight = 120;
 constexpr int kMinPlotHeight = 24;
 
-// Computed once per frame into storage that lives for the run: a frame allocates nothing.
-ImageAnalysis analysis;
-AnalysisScratch scratch;
-PanelText text;
+// What the panel shows: the analysis of the lens as it stands and its composed words, computed
+// into storage that lives for the run, so that a frame allocates nothing.
+struct PanelContent {
+    ImageAnalysis analysis;
+    AnalysisScratch scratch;
+    PanelText text;
+
+    void Update() {
+        AnalyzeImage(lensSystem, viewer.rayOrigin, analysisPanel.cocMm, scratch, analysis,
+                     kFilmFormats[analysisPanel.formatIndex]);
+        ComposePanelText(analysis, viewer.traceMode, text);
+    }
+};
+PanelContent shown;  // what the last frame drew
+PanelContent asked;  // for the panel's area between frames, which leaves `shown` as drawn
 
 // A rectangle in window pixels, y downward.
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the panel's parts go in a window.
+struct PanelLayout {
+    Box panel;
+    int maxChars = 0;    // characters a text line holds
+    int plotHeight = 0;  // the plot's box, 0 for no plot
+    int plotArea = 0;    // the plot's box and the row of its pupil labels below it
 };
 
 // 1, 2 or 5 times a power of ten, at least value (and at least 1).
@@ -48,14 +67,21 @@ double RoundScale(double value) {
     return 10.0 * decade;
 }
 
-// Draws length characters of text with the baseline at window pixel row `baseline`.
-void DrawPiece(int x, int baseline, const char* begin, int length) {
+// Draws length characters of text with the baseline at window pixel row `baseline`, in the
+// colour set last.
+void DrawPiece(GlCanvas& canvas, int x, int baseline, const char* begin, int length) {
     char piece[kPanelLineCapacity];
     length = std::max(0, std::min(length, kPanelLineCapacity - 1));
     std::memcpy(piece, begin, static_cast<std::size_t>(length));
     piece[length] = '\0';
-    glRasterPos2i(x, baseline);
-    DrawCharacters(GLUT_BITMAP_9_BY_15, piece);
+    // The panel's pixels, y down from the top edge.
+    TextSpace space;
+    space.right = viewer.windowWidth;
+    space.bottom = viewer.windowHeight;
+    space.top = 0.0;
+    space.width = viewer.windowWidth;
+    space.height = viewer.windowHeight;
+    canvas.Text(space, static_cast<float>(x), static_cast<float>(baseline), piece);
 }
 
 // The number of panel lines a composed line takes at maxChars characters.
@@ -65,38 +91,29 @@ int WrappedLineCount(const char* line, int maxChars) {
     return count;
 }
 
-void DrawBacking(const Box& panel) {
-    glColor3f(0.01f, 0.01f, 0.03f);  // darker than the background, so the text reads over rays
-    glBegin(GL_QUADS);
-    glVertex2i(panel.x, panel.y);
-    glVertex2i(panel.x, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y + panel.height);
-    glVertex2i(panel.x + panel.width, panel.y);
-    glEnd();
+void DrawBacking(GlCanvas& canvas, const Box& panel) {
+    // Darker than the background, so the text reads over rays.
+    canvas.SetColor(0.01f, 0.01f, 0.03f);
+    canvas.FillRect(panel.x, panel.y, panel.x + panel.width, panel.y + panel.height);
     // The frame, as separate segments like every other line of the viewer.
     const float left = panel.x + 0.5f;
     const float right = panel.x + panel.width - 0.5f;
     const float top = panel.y + 0.5f;
     const float bottom = panel.y + panel.height - 0.5f;
-    glColor3f(0.45f, 0.45f, 0.45f);
-    glBegin(GL_LINES);
-    glVertex2f(left, top);
-    glVertex2f(left, bottom);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    canvas.SetColor(0.45f, 0.45f, 0.45f);
+    canvas.Segment(left, top, left, bottom);
+    canvas.Segment(left, bottom, right, bottom);
+    canvas.Segment(right, bottom, right, top);
+    canvas.Segment(right, top, left, top);
 }
 
 // The transverse ray aberration plot in `area`: film height (um) against pupil coordinate, a
 // polyline through the passing rays broken where rays are blocked, a dot per passing ray, the
 // axes, and a round scale that covers the largest height. The scale's labels stand left of the
 // plot's box and the pupil coordinate's ends (-1, +1) under it, clear of the curve; with no ray
-// to plot there is no scale.
-void DrawPlot(const Box& area) {
+// to plot there is no scale. The labels are drawn before the curve and its dots, which lie over
+// them where they meet.
+void DrawPlot(GlCanvas& canvas, const ImageAnalysis& analysis, const Box& area) {
     double largest = 0.0;
     bool anyPoint = false;
     for (const AnalysisRay& ray : analysis.fan) {
@@ -124,28 +141,25 @@ void DrawPlot(const Box& area) {
     const float midX = box.x + box.width * 0.5f;
     const float halfWidth = box.width * 0.5f;
 
-    glColor3f(0.4f, 0.4f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex2f(static_cast<float>(box.x), midY);
-    glVertex2f(static_cast<float>(box.x + box.width), midY);
-    glVertex2f(midX, static_cast<float>(box.y));
-    glVertex2f(midX, static_cast<float>(box.y + box.height));
+    canvas.SetColor(0.4f, 0.4f, 0.4f);
+    canvas.Segment(static_cast<float>(box.x), midY, static_cast<float>(box.x + box.width), midY);
+    canvas.Segment(midX, static_cast<float>(box.y), midX, static_cast<float>(box.y + box.height));
     if (anyPoint) {
         for (int end : {box.y, box.y + box.height}) {  // scale ticks
-            glVertex2f(midX - 3.0f, static_cast<float>(end));
-            glVertex2f(midX + 3.0f, static_cast<float>(end));
+            canvas.Segment(midX - 3.0f, static_cast<float>(end), midX + 3.0f,
+                           static_cast<float>(end));
         }
     }
-    glEnd();
 
-    glColor3f(0.75f, 0.75f, 0.75f);
+    canvas.SetColor(0.75f, 0.75f, 0.75f);
     if (anyPoint) {
-        DrawPiece(area.x, box.y + kBaseline, top, static_cast<int>(std::strlen(top)));
-        DrawPiece(area.x, box.y + box.height, bottom, static_cast<int>(std::strlen(bottom)));
+        DrawPiece(canvas, area.x, box.y + kBaseline, top, static_cast<int>(std::strlen(top)));
+        DrawPiece(canvas, area.x, box.y + box.height, bottom,
+                  static_cast<int>(std::strlen(bottom)));
     }
     const int labelRow = box.y + box.height + kBaseline + 2;
-    DrawPiece(box.x, labelRow, "-1", 2);
-    DrawPiece(box.x + box.width - 2 * kCharWidth, labelRow, "+1", 2);
+    DrawPiece(canvas, box.x, labelRow, "-1", 2);
+    DrawPiece(canvas, box.x + box.width - 2 * kCharWidth, labelRow, "+1", 2);
 
     auto at = [&](const AnalysisRay& ray, float& x, float& y) {
         const double um = ray.filmHeight * 1000.0;
@@ -154,49 +168,75 @@ void DrawPlot(const Box& area) {
         y = midY - halfHeight * static_cast<float>(um / scale);
         return true;
     };
-    // The polyline: a segment between each pair of neighbouring passing rays.
-    glColor3f(1.0f, 0.6f, 0.2f);
-    glBegin(GL_LINES);
+    // The polyline: a segment between each pair of neighbouring passing rays (the canvas draws
+    // the labels queued before it first).
+    canvas.SetColor(1.0f, 0.6f, 0.2f);
     float lastX = 0.0f, lastY = 0.0f;
     bool last = false;
     for (const AnalysisRay& ray : analysis.fan) {
         float x = 0.0f, y = 0.0f;
         const bool here = at(ray, x, y);
-        if (here && last) {
-            glVertex2f(lastX, lastY);
-            glVertex2f(x, y);
-        }
+        if (here && last) canvas.Segment(lastX, lastY, x, y);
         last = here;
         lastX = x;
         lastY = y;
     }
-    glEnd();
-    glPointSize(3.0f);
-    glBegin(GL_POINTS);
     for (const AnalysisRay& ray : analysis.fan) {
         float x = 0.0f, y = 0.0f;
-        if (at(ray, x, y)) glVertex2f(x, y);
+        if (at(ray, x, y)) canvas.Dot(x, y, 3.0f);
     }
-    glEnd();
-    glPointSize(1.0f);
 }
 
 // Draws the composed lines first to last, wrapped to maxChars, from the line whose top is at
 // `top` down; a line that would not fit above bottom is left out. Returns the top of the next
 // line.
-int DrawLines(int x, int top, int bottom, int maxChars, int first, int last) {
+int DrawLines(GlCanvas& canvas, const PanelText& text, int x, int top, int bottom, int maxChars,
+              int first, int last) {
     int baseline = top + kBaseline;
     for (int i = first; i <= last; ++i) {
         WrapLine(text.lines[i].data(), maxChars, [&](int indent, const char* begin, int length) {
             if (baseline > bottom) return;
-            DrawPiece(x + indent * kCharWidth, baseline, begin, length);
+            DrawPiece(canvas, x + indent * kCharWidth, baseline, begin, length);
             baseline += kLineHeight;
         });
     }
     return baseline - kBaseline;
 }
 
+// The panel's box for the composed text in a window of w by h pixels: as wide as the window
+// allows up to its widest, as tall as the wrapped lines and the plot make it within the room
+// between the bars, the plot left out where it would be too small. False when there is no room
+// for even one line.
+bool LayOutPanel(const PanelText& text, int w, int h, PanelLayout& layout) {
+    Box& panel = layout.panel;
+    panel.x = kMargin;
+    panel.y = kBarHeight + kMargin;
+    panel.width = std::min(kMaxWidth, w - 2 * kMargin);
+    layout.maxChars = (panel.width - 2 * kPadding) / kCharWidth;
+    const int room = h - 2 * kBarHeight - 2 * kMargin;  // between the bars
+    if (layout.maxChars < 1 || room < kLineHeight + 2 * kPadding) return false;
+
+    int lineCount = 0;
+    for (const auto& line : text.lines) lineCount += WrappedLineCount(line.data(), layout.maxChars);
+    const int textHeight = lineCount * kLineHeight;
+    // The plot and the row of its pupil labels below it, when there is room for both.
+    layout.plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding - kLineHeight);
+    if (layout.plotHeight < kMinPlotHeight) layout.plotHeight = 0;
+    layout.plotArea = layout.plotHeight > 0 ? layout.plotHeight + kLineHeight : 0;
+    panel.height = std::min(room, textHeight + 3 * kPadding + layout.plotArea);
+    return true;
+}
+
 }  // namespace
+
+PixelArea AnalysisPanelArea(int width, int height) {
+    if (!analysisPanel.visible) return {};
+    asked.Update();  // the words the next frame will show, which set the panel's height
+    PanelLayout layout;
+    if (!LayOutPanel(asked.text, width, height, layout)) return {};
+    const Box& panel = layout.panel;
+    return {panel.x, panel.y, panel.x + panel.width, panel.y + panel.height};
+}
 
 void ToggleAnalysisPanel() { analysisPanel.visible = !analysisPanel.visible; }
 
@@ -224,34 +264,20 @@ void StepFilmFormat() {
     analysisPanel.cocMm = DefaultCircleOfConfusionMm(kFilmFormats[analysisPanel.formatIndex]);
 }
 
-const ImageAnalysis& LastPanelAnalysis() { return analysis; }
+const ImageAnalysis& LastPanelAnalysis() { return shown.analysis; }
 
-const PanelText& LastPanelText() { return text; }
+const PanelText& LastPanelText() { return shown.text; }
 
 void DrawAnalysisPanel() {
     if (!analysisPanel.visible) return;
-    AnalyzeImage(lensSystem, viewer.rayOrigin, analysisPanel.cocMm, scratch, analysis,
-                 kFilmFormats[analysisPanel.formatIndex]);
-    ComposePanelText(analysis, viewer.traceMode, text);
+    shown.Update();
 
     const int w = viewer.windowWidth;
     const int h = viewer.windowHeight;
-    Box panel;
-    panel.x = kMargin;
-    panel.y = kBarHeight + kMargin;
-    panel.width = std::min(kMaxWidth, w - 2 * kMargin);
-    const int maxChars = (panel.width - 2 * kPadding) / kCharWidth;
-    const int room = h - 2 * kBarHeight - 2 * kMargin;              // between the bars
-    if (maxChars < 1 || room < kLineHeight + 2 * kPadding) return;  // no room for one line
-
-    int lineCount = 0;
-    for (const auto& line : text.lines) lineCount += WrappedLineCount(line.data(), maxChars);
-    const int textHeight = lineCount * kLineHeight;
-    // The plot and the row of its pupil labels below it, when there is room for both.
-    int plotHeight = std::min(kMaxPlotHeight, room - textHeight - 3 * kPadding - kLineHeight);
-    if (plotHeight < kMinPlotHeight) plotHeight = 0;
-    const int plotArea = plotHeight > 0 ? plotHeight + kLineHeight : 0;
-    panel.height = std::min(room, textHeight + 3 * kPadding + plotArea);
+    PanelLayout layout;
+    if (!LayOutPanel(shown.text, w, h, layout)) return;  // no room for one line
+    const Box& panel = layout.panel;
+    const int maxChars = layout.maxChars;
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -266,22 +292,24 @@ void DrawAnalysisPanel() {
     glDisable(GL_TEXTURE_2D);
     glLineWidth(1.0f);
 
-    DrawBacking(panel);
+    GlCanvas canvas;  // in the panel's pixels; draws what it holds by the Flush below
+    DrawBacking(canvas, panel);
     const int x = panel.x + kPadding;
     const int bottom = panel.y + panel.height - kPadding;
-    glColor3f(0.6f, 0.9f, 1.0f);
-    int top = DrawLines(x, panel.y + kPadding, bottom, maxChars, 0, 0);
-    if (plotHeight > 0) {
+    canvas.SetColor(0.6f, 0.9f, 1.0f);
+    int top = DrawLines(canvas, shown.text, x, panel.y + kPadding, bottom, maxChars, 0, 0);
+    if (layout.plotHeight > 0) {
         Box plot;
         plot.x = x;
         plot.y = top;
         plot.width = panel.width - 2 * kPadding;
-        plot.height = plotArea;
-        DrawPlot(plot);
+        plot.height = layout.plotArea;
+        DrawPlot(canvas, shown.analysis, plot);
         top = plot.y + plot.height + kPadding;
     }
-    glColor3f(1.0f, 1.0f, 1.0f);
-    DrawLines(x, top, bottom, maxChars, 1, kPanelTextLines - 1);
+    canvas.SetColor(1.0f, 1.0f, 1.0f);
+    DrawLines(canvas, shown.text, x, top, bottom, maxChars, 1, kPanelTextLines - 1);
+    canvas.Flush();
 
     glPopAttrib();
     glMatrixMode(GL_MODELVIEW);

@@ -4,6 +4,7 @@
 
 #include "analysis/image_analysis.h"
 #include "view/analysis_panel_text.h"
+#include "view/view_framing.h"
 
 // The analysis panel: a transverse ray aberration plot of the analysis fan and the image's
 // numbers (rays passing, blur, best focus, magnification, working f-number, field angle, angle
@@ -33,6 +34,12 @@ void StepFilmFormat();
 // Called at the end of a frame, with the whole lens's cardinal points in place. Leaves both
 // matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it found them.
 void DrawAnalysisPanel();
+
+// The window pixels the panel covers in a window of width by height, y down from the top: an
+// empty area while it is hidden or where it finds no room. Its height follows its wrapped
+// lines, so the lens as it stands is analysed for them, as the next frame will analyse it (with
+// the whole lens's cardinal points in place); what the last frame showed stays as it was.
+PixelArea AnalysisPanelArea(int width, int height);
 
 // What the panel showed in the last frame it was drawn in: the analysis and its composed text.
 const ImageAnalysis& LastPanelAnalysis();
