@@ -41,8 +41,10 @@ void TraceToFilm(TracedLens& traced, const Ray& ray, double filmZ, double refere
 // traces each to the film. The heights are equally spaced, so each aim starts where the last
 // ones' answers extrapolate to (quadratically from three, linearly from two, by the last slope
 // from one), the first from the chief ray's aim offset by its share of the entrance pupil.
+// Fills the fan and raysAimed of an ImageAnalysis or an ObjectFan.
+template <typename FanResult>
 void TraceFan(TracedLens& traced, const Point& object, const Point& entrancePupil, double chiefAimY,
-              double filmZ, double referenceY, ImageAnalysis& result) {
+              double filmZ, double referenceY, FanResult& result) {
     const double aimZ = entrancePupil.z;
     const double pupilRadius = entrancePupil.y;
     const double stopRadius = traced.stopRadius;
@@ -86,8 +88,9 @@ void TraceFan(TracedLens& traced, const Point& object, const Point& entrancePupi
 
 // RMS and full blur of the passing rays, and the film shift that makes the RMS least: heights
 // move as y + u·δ with the film, and Σ((y - ȳ) + (u - ū)·δ)² is least at
-// δ = -Σ(y - ȳ)(u - ū) / Σ(u - ū)².
-void Blur(ImageAnalysis& r) {
+// δ = -Σ(y - ȳ)(u - ū) / Σ(u - ū)². Of an ImageAnalysis or an ObjectFan.
+template <typename FanResult>
+void Blur(FanResult& r) {
     double sumY = 0.0, sumU = 0.0;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
@@ -179,6 +182,7 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     result.nearLimitMm = result.farLimitMm = result.hyperfocalMm = kNaNf;
     result.exitPupil = result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
     result.objectPoint = Point(kNaNf, kNaNf, kNaNf);
+    result.chiefSlope = kNaNf;
 
     // Newton's form: an object x in front of F is imaged with magnification -f/x.
     const double f = static_cast<double>(lens.frontFocalZ) - lens.frontPrincipalZ;
@@ -230,6 +234,7 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
         return;
     }
     result.objectPoint = Point(0.0f, static_cast<float>(objectY), static_cast<float>(objectZ));
+    result.chiefSlope = static_cast<float>(chiefSlope);
     const double chiefAimY = c.origin.y + (entrancePupil.z - c.origin.z) * chiefSlope;
 
     result.hasFan = true;
@@ -243,4 +248,44 @@ void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, Analysi
     }
     // The cone of light that forms the image: only when some light reaches the film.
     PupilNumbers(lens, exitPupil, result);
+}
+
+void AnalyzeObjectFan(LensSystem& lens, const Point& objectPoint, double chiefSlopeGuess,
+                      double filmZ, double referenceY, AnalysisScratch& scratch,
+                      ObjectFan& result) {
+    result = ObjectFan{};
+    result.rmsBlurUm = result.blurDiameterUm = result.bestFocusShiftMm = kNaNf;
+    result.entrancePupil = Point(kNaNf, kNaNf, kNaNf);
+    if (lens.ApertureStop() == nullptr) {
+        result.failure = AnalysisFailure::NoStop;
+        return;
+    }
+    TracedLens& traced = scratch.traced;
+    PrepareTracedLens(lens, traced);
+    Point entrancePupil;
+    if (!NearAxisPupil(lens, PupilSide::Entrance, entrancePupil)) {
+        result.failure = AnalysisFailure::NoEntrancePupil;
+        return;
+    }
+    result.entrancePupil = entrancePupil;
+
+    // The chief ray from the object point: the ray that crosses the stop's plane on the axis,
+    // aimed by its height on the entrance pupil's plane, from the guessed slope's line (or the
+    // pupil's centre, where a near-axis chief ray aims).
+    const double aimZ = entrancePupil.z;
+    const double guessY = std::isfinite(chiefSlopeGuess)
+                              ? objectPoint.y + (aimZ - objectPoint.z) * chiefSlopeGuess
+                              : 0.0;
+    const double stopPerAim = traced.stopRadius / static_cast<double>(entrancePupil.y);
+    const AimResult chief = AimFromObject(traced, objectPoint, aimZ, guessY, stopPerAim, guessY,
+                                          0.0, AimTolerance(traced));
+    if (!chief.converged) {
+        result.failure = AnalysisFailure::NoChiefRay;
+        return;
+    }
+    result.chiefRay = RayFromObject(objectPoint, chief.x, aimZ, traced.startZ);
+    result.hasFan = true;
+    TraceFan(traced, objectPoint, entrancePupil, chief.x, filmZ, referenceY, result);
+    Blur(result);
+    if (result.raysPassed == 0) result.failure = AnalysisFailure::NoRayReachesFilm;
 }

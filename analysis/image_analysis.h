@@ -48,10 +48,11 @@ struct ImageAnalysis {
     // The fan was traced (valid, or every ray was stopped): the fields of the fan, the object
     // point and the pupils are meaningful (possibly not a number where noted).
     bool hasFan = false;
-    Point objectPoint;    // where the ray origin's chief ray meets z = objectDistance
-    Point entrancePupil;  // near-axis: y the signed radius, z the position
-    Point exitPupil;      // near-axis, of the stop as sized now
-    int stopRow = 0;      // file row of the stop
+    Point objectPoint;        // where the ray origin's chief ray meets z = objectDistance
+    float chiefSlope = 0.0f;  // dy/dz of that chief ray in object space (NaN without a fan)
+    Point entrancePupil;      // near-axis: y the signed radius, z the position
+    Point exitPupil;          // near-axis, of the stop as sized now
+    int stopRow = 0;          // file row of the stop
     std::array<AnalysisRay, kAnalysisRays> fan{};
     int raysPassed = 0;
     int raysAimed = 0;
@@ -87,6 +88,24 @@ struct AnalysisScratch {
     TracedLens traced;
 };
 
+// The analysis fan of a given object point, aimed and traced as AnalyzeImage's fan is: what the
+// colour analysis traces through the lens at each wavelength from the d-line's object point.
+struct ObjectFan {
+    // The fan was traced: the lens has a stop and an entrance pupil, and a ray from the object
+    // point crosses the stop's centre (the chief ray); failure says why not. Some of its rays may
+    // have been stopped.
+    bool hasFan = false;
+    AnalysisFailure failure = AnalysisFailure::None;
+    Point entrancePupil;  // near-axis: y the signed radius, z the position
+    Ray chiefRay;         // the chief ray where it starts, aimed with every clear aperture ignored
+    std::array<AnalysisRay, kAnalysisRays> fan{};
+    int raysPassed = 0;
+    int raysAimed = 0;
+    float rmsBlurUm = 0.0f;  // as ImageAnalysis's: NaN with no ray passing
+    float blurDiameterUm = 0.0f;
+    float bestFocusShiftMm = 0.0f;  // least-RMS film position minus filmZ; NaN below 2 rays
+};
+
 // Analyses the lens as it stands with the fan's reference at rayOrigin (on the film plane
 // z = imageZ), a circle of confusion of cocMm and the angle of view on `format`. Reads the four
 // cardinal-point fields, which must hold the whole lens's values (as after every frame's
@@ -98,3 +117,10 @@ struct AnalysisScratch {
 // (D/2)·(1 − (2k + 1)/24), D the stop's diameter, then traced with the clear apertures.
 void AnalyzeImage(LensSystem& lens, const Point& rayOrigin, float cocMm, AnalysisScratch& scratch,
                   ImageAnalysis& result, const FilmFormat& format = kFilmFormats[0]);
+
+// Aims the analysis fan of `lens` from objectPoint at the stop as sized and traces it to the film
+// plane z = filmZ, each film height relative to referenceY; the chief ray's aim starts along the
+// object-space slope chiefSlopeGuess (dy/dz; not a number: toward the entrance pupil's centre).
+// The lens is left exactly as it was. Writes all of result.
+void AnalyzeObjectFan(LensSystem& lens, const Point& objectPoint, double chiefSlopeGuess,
+                      double filmZ, double referenceY, AnalysisScratch& scratch, ObjectFan& result);

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
+#include "analysis/colour_analysis.h"
 #include "analysis/image_analysis.h"
 #include "view/analysis_panel_text.h"
+#include "view/colour_panel_text.h"
 #include "view/view_framing.h"
 
 // The analysis panel: a transverse ray aberration plot of the analysis fan and the image's
@@ -30,6 +32,12 @@ void StepCircleOfConfusion(int direction);
 // circle of confusion to that format's default.
 void StepFilmFormat();
 
+// With colour on (c), the panel also shows colour: the aberration plot with one curve per
+// wavelength in its fan's colour (F blue, d green drawn last, C red), below the numbers the colour
+// lines (ComposeColourPanelText) and under them the chromatic focal shift from 400 to 700 nm with
+// F, d and C marked in their colours. A lens without colour shows its d-line curve in green and
+// the one line that says why.
+
 // Analyses the lens as it stands and draws the panel in window pixels, when it is visible.
 // Called at the end of a frame, with the whole lens's cardinal points in place. Leaves both
 // matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it found them.
@@ -44,3 +52,6 @@ PixelArea AnalysisPanelArea(int width, int height);
 // What the panel showed in the last frame it was drawn in: the analysis and its composed text.
 const ImageAnalysis& LastPanelAnalysis();
 const PanelText& LastPanelText();
+// With colour on: its colour analysis and colour lines (count 0 with colour off).
+const ColourAnalysis& LastPanelColourAnalysis();
+const ColourPanelText& LastPanelColourText();

@@ -4,10 +4,7 @@
 
 namespace {
 
-nlohmann::ordered_json Number(float value) {
-    if (!std::isfinite(value)) return nullptr;
-    return static_cast<double>(value);
-}
+nlohmann::ordered_json Number(float value) { return JsonNumber(value); }
 
 // A file row, or null for none (0).
 nlohmann::ordered_json Row(int row) {
@@ -17,19 +14,31 @@ nlohmann::ordered_json Row(int row) {
 
 }  // namespace
 
+nlohmann::ordered_json JsonNumber(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    return value;
+}
+
+nlohmann::ordered_json FanJson(const std::array<AnalysisRay, kAnalysisRays>& rays, bool hasFan) {
+    nlohmann::ordered_json fan = nlohmann::ordered_json::array();
+    if (!hasFan) return fan;
+    for (const AnalysisRay& ray : rays) {
+        nlohmann::ordered_json entry;
+        entry["pupil"] = Number(ray.pupil);
+        entry["filmHeightMm"] = ray.passed ? Number(ray.filmHeight) : nullptr;
+        entry["blockedBy"] =
+            ray.passed ? nlohmann::ordered_json() : nlohmann::ordered_json(ray.blockedBy);
+        fan.push_back(entry);
+    }
+    return fan;
+}
+
 nlohmann::ordered_json AnalysisJson(const ImageAnalysis& a) {
     nlohmann::ordered_json json;
     nlohmann::ordered_json blockedBy = nlohmann::ordered_json::array();
-    nlohmann::ordered_json fan = nlohmann::ordered_json::array();
     if (a.hasFan) {
         for (const AnalysisRay& ray : a.fan) {
             if (!ray.passed) blockedBy.push_back(ray.blockedBy);
-            nlohmann::ordered_json entry;
-            entry["pupil"] = Number(ray.pupil);
-            entry["filmHeightMm"] = ray.passed ? Number(ray.filmHeight) : nullptr;
-            entry["blockedBy"] =
-                ray.passed ? nlohmann::ordered_json() : nlohmann::ordered_json(ray.blockedBy);
-            fan.push_back(entry);
         }
     }
     json["valid"] = a.valid;
@@ -61,6 +70,6 @@ nlohmann::ordered_json AnalysisJson(const ImageAnalysis& a) {
     json["farLimitMm"] = Number(a.farLimitMm);
     json["farLimitInfinite"] = std::isinf(a.farLimitMm) && a.farLimitMm > 0.0f;
     json["hyperfocalMm"] = Number(a.hyperfocalMm);
-    json["fan"] = fan;
+    json["fan"] = FanJson(a.fan, a.hasFan);
     return json;
 }

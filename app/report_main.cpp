@@ -1,17 +1,22 @@
 // kavoptic-report: loads a lens, readies it exactly as the viewer does at start-up, and prints
 // its first-order numbers as one JSON object on standard output, without opening a window.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "analysis/colour_analysis.h"
 #include "analysis/film_format.h"
 #include "analysis/image_analysis.h"
 #include "app/analysis_report.h"
+#include "app/colour_report.h"
 #include "app/viewer_state.h"
+#include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
 #include "paraxial/afocal.h"
 #include "paraxial/lens_preparation.h"
@@ -23,7 +28,8 @@ namespace {
 
 const char* const kUsage =
     "Usage: kavoptic-report [--focus MM] [--fstop N] [--glass NAME=INDEX]... [--svg FILE]\n"
-    "                       [--analysis [--origin-y MM] [--coc MM] [--format WxH]] <lens file>\n"
+    "                       [--analysis [--origin-y MM] [--coc MM] [--format WxH]\n"
+    "                                   [--wavelengths NM,NM,NM]] <lens file>\n"
     "       kavoptic-report --help\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
@@ -34,13 +40,18 @@ const char* const kUsage =
     "              adds \"focusAccepted\" (false: the lens refused, the numbers stay)\n"
     "  --fstop N   then ask for f-number N, as the = and - keys do; adds \"fStopAccepted\"\n"
     "              (false: below the smallest f-number, or not reachable)\n"
-    "  --analysis  add the analysis panel's numbers as an \"analysis\" object\n"
+    "  --analysis  add the analysis panel's numbers as an \"analysis\" object, and colour as\n"
+    "              a \"colour\" object (null, with \"colourMissingRows\", when some glass row's\n"
+    "              dispersion is unknown)\n"
     "  --origin-y MM  the ray origin's height on the film for --analysis (default 0)\n"
     "  --coc MM    the circle of confusion for --analysis's depth of field (default: the\n"
     "              format's, 0.03 on 36x24)\n"
     "  --format WxH  the film format for --analysis's angle of view, width by height in mm\n"
     "              (default 36x24; 23.6x15.7 is APS-C, 17.3x13 Four Thirds, 13.2x8.8 1-inch,\n"
     "              56x56 6x6, 121x97 4x5 inch)\n"
+    "  --wavelengths NM,NM,NM  the three wavelengths of \"colour\", in nm from 350 to 1100\n"
+    "              (default 486.1327,587.5618,656.2725: the F, d and C lines); the d-line\n"
+    "              stays the reference\n"
     "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
     "              it nor the glass table has (repeatable)\n"
     "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
@@ -64,6 +75,7 @@ struct Options {
     bool coc = false;
     float cocMm = kDefaultCocMm;
     FilmFormat format = kFilmFormats[0];
+    std::array<double, ColourLenses::kCount> wavelengthsNm = ColourLenses().wavelengthsNm;
     std::vector<GlassOverride> glasses;
     const char* svgPath = nullptr;
 };
@@ -88,6 +100,26 @@ bool ParseFormat(const char* text, FilmFormat& format) {
     if (!ParseNumber(width.c_str(), w) || !ParseNumber(x + 1, h)) return false;
     if (!(w > 0.0f) || !(h > 0.0f)) return false;
     format = FormatOfSize(w, h, text);
+    return true;
+}
+
+// "NM,NM,NM": three numbers of nm within what film and sensors record, 350 to 1100, joined by
+// commas, as 486.1327,587.5618,656.2725.
+bool ParseWavelengths(const char* text, std::array<double, ColourLenses::kCount>& wavelengths) {
+    std::array<double, ColourLenses::kCount> parsed{};
+    const char* at = text;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const char* comma = std::strchr(at, ',');
+        const bool last = i + 1 == parsed.size();
+        if (last != (comma == nullptr)) return false;
+        const std::string number = last ? std::string(at) : std::string(at, comma);
+        float nm = 0.0f;
+        if (!ParseNumber(number.c_str(), nm) || !(nm >= 350.0f && nm <= 1100.0f)) return false;
+        // The text's own value, not its float: 587.5618 is the d-line exactly.
+        parsed[i] = std::strtod(number.c_str(), nullptr);
+        if (!last) at = comma + 1;
+    }
+    wavelengths = parsed;
     return true;
 }
 
@@ -130,6 +162,14 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(std::string("--format needs a positive width and height in mm, "
                                               "WxH (36x24), not '") +
                                   argv[i] + "'");
+            }
+        } else if (arg == "--wavelengths") {
+            const std::string expected =
+                "--wavelengths needs three wavelengths in nm from 350 to 1100, NM,NM,NM "
+                "(486.1327,587.5618,656.2725)";
+            if (i + 1 >= argc) return UsageError(expected);
+            if (!ParseWavelengths(argv[++i], options.wavelengthsNm)) {
+                return UsageError(expected + ", not '" + argv[i] + "'");
             }
         } else if (arg == "--svg") {
             if (i + 1 >= argc) return UsageError("--svg needs a file name");
@@ -246,9 +286,25 @@ int main(int argc, char** argv) {
         ImageAnalysis analysis;
         AnalysisScratch scratch;
         const float coc = options.coc ? options.cocMm : DefaultCircleOfConfusionMm(options.format);
-        AnalyzeImage(frame, Point(0.0f, options.originY, frame.imageZ), coc, scratch, analysis,
-                     options.format);
+        const Point origin(0.0f, options.originY, frame.imageZ);
+        AnalyzeImage(frame, origin, coc, scratch, analysis, options.format);
         report["analysis"] = AnalysisJson(analysis);
+        // Colour whenever every glass's dispersion is known: the same analysis at each wavelength.
+        ColourLenses colour;
+        colour.wavelengthsNm = options.wavelengthsNm;
+        if (colour.Update(frame)) {
+            ColourAnalysis colourAnalysis;
+            ColourScratch colourScratch;
+            AnalyzeColour(frame, colour, analysis, origin, colourScratch, colourAnalysis);
+            report["colour"] = ColourJson(colourAnalysis);
+        } else {
+            report["colour"] = nullptr;
+            if (!colour.MissingRows().empty()) {
+                report["colourMissingRows"] = colour.MissingRows();
+            } else {
+                report["colourFailedWavelengthNm"] = colour.FailedWavelengthNm();
+            }
+        }
     }
 
     if (options.svgPath != nullptr) {

@@ -1,11 +1,11 @@
 // Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
-// that only clears and swaps, the same frame with the analysis panel shown, with colour on, on
-// the longest bundled lens, and one middle-button drag event with the frame it asks for. Every
-// iteration ends in glFinish, so the rendering itself is timed and not just queued; the operator
-// new calls inside the timed loop are counted ("allocs" per iteration, after one frame drawn
-// before the loop), and each frame benchmark times as many empty frames right after its own and
-// reports the ratio ("x_empty"), so that a load on the machine that comes and goes touches both.
-// Without an X display (DISPLAY unset) these benchmarks are skipped.
+// that only clears and swaps, the same frame with the analysis panel shown, with colour on and
+// with both, on the longest bundled lens, and one middle-button drag event with the frame it asks
+// for. Every iteration ends in glFinish, so the rendering itself is timed and not just queued; the
+// operator new calls inside the timed loop are counted ("allocs" per iteration, after one frame
+// drawn before the loop), and each frame benchmark times as many empty frames right after its own
+// and reports the ratio ("x_empty"), so that a load on the machine that comes and goes touches
+// both. Without an X display (DISPLAY unset) these benchmarks are skipped.
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
@@ -158,6 +158,18 @@ BENCHMARK(BM_DisplayFrameWithAnalysisPanel)
 BENCHMARK(BM_DisplayFrameWithAnalysisPanel)
     ->Name("BM_DisplayFrameWithAnalysisPanel_30Frames")
     ->Iterations(30);
+
+// The same frame with the analysis panel shown and colour on: the fans at F, d and C, and in the
+// panel the colour analysis, three aberration curves, the colour lines and the focal shift plot.
+void BM_DisplayFrameWithAnalysisPanelAndColour(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    analysisPanel.visible = true;
+    viewer.colour = true;
+    MeasureFrames(state);
+    viewer.colour = false;
+    analysisPanel.visible = false;
+}
+BENCHMARK(BM_DisplayFrameWithAnalysisPanelAndColour)->Unit(benchmark::kMicrosecond);
 
 // The same frame with colour on (c): the exact fan at F, d and C, three times the rays, and the
 // check that the lens at F and C is still up to date.

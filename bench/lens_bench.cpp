@@ -15,7 +15,9 @@
 #include <new>
 #include <string>
 
+#include "analysis/colour_analysis.h"
 #include "analysis/image_analysis.h"
+#include "dispersion/colour_lenses.h"
 #include "bench/allocation_count.h"
 #include "dispersion/wavelengths.h"
 #include "lens/lens_system.h"
@@ -285,6 +287,35 @@ void BM_AnalyzeImage(benchmark::State& state) {
     state.counters["raysAimed"] = analysis.raysAimed;
 }
 BENCHMARK(BM_AnalyzeImage);
+
+// What the analysis panel adds to a frame with colour on, beyond BM_AnalyzeImage: the check that
+// the lens at F, d and C is up to date (it is, as on every frame where nothing changed), the F and
+// C fans aimed from the d-line's object point and traced to the film with their chief rays, the
+// paraxial images at F, d and C, and the focal shift's 31 lenses from 400 to 700 nm with their
+// paraxial images. The same ray origin as BM_AnalyzeImage; run once before the timed loop.
+void BM_AnalyzeColour(benchmark::State& state) {
+    LensSystem lens = PreparedLens(kDefaultLens);
+    ColourLenses colour;
+    if (!colour.Update(lens)) {
+        state.SkipWithError("the lens has no colour");
+        return;
+    }
+    AnalysisScratch scratch;
+    ImageAnalysis image;
+    const Point origin(0.0f, 0.6f * kFrameHalfDiagonalMm, lens.imageZ);
+    AnalyzeImage(lens, origin, kDefaultCocMm, scratch, image);
+    ColourScratch colourScratch;
+    ColourAnalysis result;
+    AnalyzeColour(lens, colour, image, origin, colourScratch, result);
+    Measure(state, [&] {
+        colour.Update(lens);
+        AnalyzeColour(lens, colour, image, origin, colourScratch, result);
+        benchmark::DoNotOptimize(result.whiteRmsUm);
+    });
+    state.counters["raysPassedF"] = result.wavelengths[0].fan.raysPassed;
+    state.counters["raysPassedC"] = result.wavelengths[2].fan.raysPassed;
+}
+BENCHMARK(BM_AnalyzeColour);
 
 // The analyses' double-precision trace. The object point lies at the focused distance, half
 // the frame's half-diagonal off the axis through a distortion-free lens of the same focal

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/image_analysis.h"
+#include "analysis/colour_analysis.h"
 #include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
 #include "lens/surface_profile.h"
@@ -103,6 +104,13 @@ public:
                     at.TraceThick(ray, out, path);
                 });
             }
+            // The panel's colour: the fans at F and C from the d-line's object point.
+            AnalyzeColour(lens, colour_, analysis_, rayOrigin, colourScratch_, colourAnalysis_);
+            for (const WavelengthImage& w : colourAnalysis_.wavelengths) {
+                if (w.fan.raysPassed < 0 || w.fan.raysPassed > kAnalysisRays) {
+                    problems_.push_back("colour analysis ray count out of range");
+                }
+            }
         }
         CheckRestored("the lens at F, d and C");
 
@@ -166,6 +174,8 @@ private:
     AnalysisScratch scratch_;
     ImageAnalysis analysis_;
     ColourLenses colour_;
+    ColourScratch colourScratch_;
+    ColourAnalysis colourAnalysis_;
 };
 
 }  // namespace

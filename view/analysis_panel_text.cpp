@@ -2,37 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 
+#include "view/line_writer.h"
+
 namespace {
 
-// Writes one line with printf formatting, piece by piece, never past its end.
-class LineWriter {
-public:
-    explicit LineWriter(std::array<char, kPanelLineCapacity>& line) : line_(line) { line_[0] = 0; }
-
-    void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        if (length_ >= kPanelLineCapacity - 1) return;
-        va_list values;
-        va_start(values, format);
-        const int written =
-            std::vsnprintf(line_.data() + length_,
-                           static_cast<std::size_t>(kPanelLineCapacity - length_), format, values);
-        va_end(values);
-        if (written > 0) length_ = std::min(length_ + written, kPanelLineCapacity - 1);
-    }
-
-private:
-    std::array<char, kPanelLineCapacity>& line_;
-    int length_ = 0;
-};
+using PanelLine = LineWriter<kPanelLineCapacity>;
 
 bool Finite(double value) { return std::isfinite(value); }
 
 // "surface 3", or "the exit" for a ray that left the lens with no finite end.
-void AddSurface(LineWriter& line, int row) {
+void AddSurface(PanelLine& line, int row) {
     if (row == 0) {
         line.Add("the exit");
     } else {
@@ -42,7 +24,7 @@ void AddSurface(LineWriter& line, int row) {
 
 // "rays 24/24", or "rays 17/24, 5 blocked by surface 3, 2 by surface 1": every row that stops
 // rays, the one that stops most first, then from the front.
-void RaysLine(const ImageAnalysis& a, LineWriter& line) {
+void RaysLine(const ImageAnalysis& a, PanelLine& line) {
     int rows[kAnalysisRays];
     int counts[kAnalysisRays];
     int distinct = 0;
@@ -73,7 +55,7 @@ void RaysLine(const ImageAnalysis& a, LineWriter& line) {
 
 // The angle of view on the analysis's format, or why the corner is out of reach and how far
 // the lens does cover.
-void AngleOfViewLine(const ImageAnalysis& a, LineWriter& line) {
+void AngleOfViewLine(const ImageAnalysis& a, PanelLine& line) {
     const char* format = a.format.label;
     if (!a.cornerClipped) {
         if (Finite(a.angleOfViewDeg)) {
@@ -100,20 +82,20 @@ void AngleOfViewLine(const ImageAnalysis& a, LineWriter& line) {
 
 void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
     int n = 0;
-    LineWriter title(text.lines[n++]);
+    PanelLine title(text.lines[n++]);
     title.Add("%s", mode == TraceMode::Precise ? "ray aberration, exact trace"
                                                : "exact trace (the model has none)");
 
     // The reason a value cannot be had is given once, where it first shows: the analysis's
     // failure on the first line (or, when every ray is stopped, on the blur's).
-    LineWriter rays(text.lines[n++]);
+    PanelLine rays(text.lines[n++]);
     if (a.hasFan) {
         RaysLine(a, rays);
     } else {
         rays.Add("%s: no fan", AnalysisFailureText(a.failure));
     }
 
-    LineWriter blur(text.lines[n++]);
+    PanelLine blur(text.lines[n++]);
     if (a.raysPassed > 0) {
         blur.Add("RMS %.1fum  blur %.1fum", static_cast<double>(a.rmsBlurUm),
                  static_cast<double>(a.blurDiameterUm));
@@ -123,7 +105,7 @@ void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
         blur.Add("RMS --");
     }
 
-    LineWriter focus(text.lines[n++]);
+    PanelLine focus(text.lines[n++]);
     if (Finite(a.bestFocusShiftMm)) {
         focus.Add("best focus %+.3fmm", static_cast<double>(a.bestFocusShiftMm));
     } else if (a.raysPassed == 1) {
@@ -134,7 +116,7 @@ void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
         focus.Add("best focus --");
     }
 
-    LineWriter magnification(text.lines[n++]);
+    PanelLine magnification(text.lines[n++]);
     const double m = a.magnification;
     if (Finite(m)) {
         magnification.Add("magnification %.4f (1:", m);
@@ -149,7 +131,7 @@ void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
 
     // The beam's numbers are missing for the analysis's failure, said above, or, with light on
     // the film, for want of an exit pupil in front of it.
-    LineWriter working(text.lines[n++]);
+    PanelLine working(text.lines[n++]);
     const bool beamReasonGiven = !a.valid;
     if (Finite(a.workingFStop)) {
         working.Add("working f/%.2f", static_cast<double>(a.workingFStop));
@@ -164,10 +146,10 @@ void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
         working.Add("  field --");
     }
 
-    LineWriter view(text.lines[n++]);
+    PanelLine view(text.lines[n++]);
     AngleOfViewLine(a, view);
 
-    LineWriter dof(text.lines[n++]);
+    PanelLine dof(text.lines[n++]);
     dof.Add("DOF c=%.3f: ", static_cast<double>(a.cocMm));
     const bool farInfinite = std::isinf(a.farLimitMm) && a.farLimitMm > 0.0f;
     if (Finite(a.nearLimitMm) && (farInfinite || Finite(a.farLimitMm))) {
@@ -184,7 +166,7 @@ void ComposePanelText(const ImageAnalysis& a, TraceMode mode, PanelText& text) {
     }
 
     // Beyond 10 m in metres.
-    LineWriter hyperfocal(text.lines[n++]);
+    PanelLine hyperfocal(text.lines[n++]);
     const double h = a.hyperfocalMm;
     if (!Finite(h)) {
         hyperfocal.Add("hyperfocal --");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dispersion/colour_lenses.h"
+#include "view/colour_panel_text.h"
 #include "view/fan_drawing.h"
 #include "view/key_help.h"
 #include "view/label_layout.h"
@@ -37,24 +38,6 @@ void DrawBars(const FrameView& view, Canvas& canvas) {
     canvas.FillRect(0, h, w, h - kBarHeight);
 }
 
-// Why colour shows no fans but the d-line's: "colour: no dispersion for rows 3, 5", or the
-// wavelength at which the lens could not be readied.
-void ColourFailure(const ColourLenses& colour, char* text, std::size_t size) {
-    const std::vector<int>& rows = colour.MissingRows();
-    if (rows.empty()) {
-        std::snprintf(text, size, "colour: the lens cannot be traced at %1.1fnm",
-                      colour.FailedWavelengthNm());
-        return;
-    }
-    int used =
-        std::snprintf(text, size, "colour: no dispersion for row%s", rows.size() > 1 ? "s" : "");
-    for (std::size_t i = 0; i < rows.size() && used >= 0 && static_cast<std::size_t>(used) < size;
-         ++i) {
-        used += std::snprintf(text + used, size - static_cast<std::size_t>(used), "%s %d",
-                              i == 0 ? "" : ",", rows[i]);
-    }
-}
-
 void DrawStatusLines(const LensSystem& lens, const FrameView& view, Canvas& canvas) {
     const LensElement* stop = lens.ApertureStop();
     const double stopAperture = stop != nullptr ? stop->aperture : NAN;
@@ -77,7 +60,7 @@ void DrawStatusLines(const LensSystem& lens, const FrameView& view, Canvas& canv
     }
     canvas.StatusText(9, view.height - 16, text);
     if (view.notice.empty() && view.colour != nullptr && !colourReady) {
-        ColourFailure(*view.colour, text, sizeof text);
+        ColourFailureText(*view.colour, text, sizeof text);
     } else if (view.notice.empty()) {
         std::snprintf(
             text, sizeof text,

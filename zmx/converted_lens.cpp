@@ -5,6 +5,7 @@
 
 #include "lens/asphere_line.h"
 #include "lens/design_lines.h"
+#include "lens/glass_line.h"
 #include "lens/padding_line.h"
 #include "zmx/conversion_text.h"
 #include "zmx/paraxial_rows.h"
@@ -122,6 +123,18 @@ std::vector<std::string> Header(const LensPrescription& lens, const std::string&
     h.push_back("indices at the d-line (587.6 nm), of the medium behind each surface:");
     if (notes.glasses.empty()) h.push_back("  all air: the file names no glass");
     for (const std::string& g : notes.glasses) h.push_back("  " + g);
+    if (!notes.dispersion.empty()) {
+        h.push_back("dispersion of each glass row, in its glass or abbe line:");
+        for (const std::string& d : notes.dispersion) h.push_back("  " + d);
+    }
+    if (!notes.dispersionMissing.empty()) {
+        std::string rows;
+        for (int row : notes.dispersionMissing) {
+            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+        }
+        h.push_back("dispersion missing: " + rows + "; no dispersion is known for " +
+                    (notes.dispersionMissing.size() == 1 ? "it" : "them") + " (see above)");
+    }
     if (!notes.stop.empty()) h.push_back(notes.stop);
     for (const std::string& a : notes.aspheres) h.push_back("aspheric surface: " + a);
     h.push_back(notes.apertures);
@@ -158,8 +171,15 @@ std::string LensText(const ConvertedLens& lens) {
     for (const std::string& line : lens.header) text += "# " + line + "\n";
     std::vector<long> padding;
     for (std::size_t i = 0; i < lens.rows.size(); ++i) {
-        text += FormatAsphereLines(static_cast<long>(i + 1), RowAsphere(lens.rows[i]));
-        if (lens.rows[i].padding) padding.push_back(static_cast<long>(i + 1));
+        const LensRow& row = lens.rows[i];
+        const long number = static_cast<long>(i + 1);
+        text += FormatAsphereLines(number, RowAsphere(row));
+        if (row.dispersion.source == MediumDispersion::Source::Glass) {
+            text += FormatGlassLine(number, *row.dispersion.glass);
+        } else if (row.dispersion.source == MediumDispersion::Source::Abbe) {
+            text += FormatAbbeLine(number, row.dispersion.model.vd);
+        }
+        if (row.padding) padding.push_back(number);
     }
     text += FormatPaddingLine(padding);
     text += "# radius        thickness      index          aperture\n";

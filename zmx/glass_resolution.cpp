@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "lens/glass_line.h"
 #include "lens/printable_text.h"
 #include "zmx/conversion_text.h"
 #include "zmx/lens_rows.h"
@@ -46,6 +47,36 @@ std::string ListedText(const std::vector<std::string>& catalogues) {
 // What the file stores with a glass's name, when it is an index a lens can have.
 bool StoredIndex(const PrescribedGlass& g) {
     return g.hasIndex && UsableIndex(g.index) && !IsPlaceholder(g.index, g.abbe);
+}
+
+// A table glass's dispersion at the row's index nd: its formula (or, for one the table gives no
+// formula, its table Abbe number).
+SurfaceDispersion FromTable(const Glass& glass, double nd) {
+    SurfaceDispersion d;
+    if (!GlassDispersion(glass, nd, d.dispersion)) {
+        d.how = "none: the glass table gives no dispersion for " + glass.name + " (" +
+                glass.catalogue + ")";
+        return d;
+    }
+    d.how = glass.name + " (" + glass.catalogue + "), from the glass table's " +
+            (glass.formula.kind != 0 ? std::string("formula")
+                                     : "Abbe number " + Num(glass.vd) + " (it gives no formula)");
+    return d;
+}
+
+// A glass taken at the index the file stores: its dispersion from the Abbe number stored with it,
+// when that is one.
+SurfaceDispersion FromStoredAbbe(const PrescribedGlass& g, double nd, const std::string& what) {
+    SurfaceDispersion d;
+    const std::string glass = Clean(g.name);
+    if (!(g.abbe >= kSmallestAbbeNumber && g.abbe <= kLargestAbbeNumber)) {
+        d.how = "none: " + glass + " stores the Abbe number " + Num(g.abbe) + ", not one from " +
+                Num(kSmallestAbbeNumber) + " to " + Num(kLargestAbbeNumber);
+        return d;
+    }
+    d.dispersion = AbbeDispersion(nd, g.abbe);
+    d.how = glass + ", " + what + ", from the Abbe number " + Num(g.abbe) + " the file stores";
+    return d;
 }
 
 class GlassResolver {
@@ -98,9 +129,10 @@ public:
         return found;
     }
 
-    // The index of the glass behind s. False with the reason in why when none can be found;
-    // a glass taken as the file stores it, the table lacking it, is noted in storedOnly.
-    bool Resolve(const PrescribedSurface& s, double& nd) {
+    // The index of the glass behind s, and its dispersion. False with the reason in why when
+    // none can be found; a glass taken as the file stores it, the table lacking it, is noted in
+    // storedOnly.
+    bool Resolve(const PrescribedSurface& s, double& nd, SurfaceDispersion& dispersion) {
         const std::string name = SurfaceName(s.number);
         const PrescribedGlass& g = s.glass;
         const std::string glass = Clean(g.name);
@@ -110,6 +142,7 @@ public:
                 nd = o.index;
                 notes_.glasses.push_back(name + ": " + glass + ", nd " + FloatText(nd) +
                                          " given with --glass");
+                dispersion.how = "none: " + glass + "'s index is given with --glass";
                 return true;
             }
         }
@@ -118,23 +151,27 @@ public:
             nd = g.index;
             notes_.glasses.push_back(name + ": " + glass + ", a model glass, nd " + FloatText(nd) +
                                      " as the file stores it");
+            dispersion = FromStoredAbbe(g, nd, "a model glass");
             return true;
         }
         const TableGlass found = Find(g.name);
         switch (found.way) {
             case TableGlass::Way::Listed:
                 nd = found.glass->nd;
+                dispersion = FromTable(*found.glass, nd);
                 notes_.glasses.push_back(name + ": " + glass + ", nd " + FloatText(nd) +
                                          " from the glass table (" + found.glass->catalogue + ")");
                 return true;
             case TableGlass::Way::Other:
                 nd = found.glass->nd;
+                dispersion = FromTable(*found.glass, nd);
                 notes_.glasses.push_back(name + ": " + glass + ", nd " + FloatText(nd) +
                                          " from the glass table (" + found.glass->catalogue +
                                          "; not in " + ListedText(lens_.catalogues) + ")");
                 return true;
             case TableGlass::Way::Successor:
                 nd = found.glass->nd;
+                dispersion = FromTable(*found.glass, nd);
                 notes_.glasses.push_back(name + ": " + glass +
                                          " is not in the glass table; taken as " +
                                          found.glass->name +
@@ -144,6 +181,7 @@ public:
                 return true;
             case TableGlass::Way::Alias:
                 nd = found.glass->nd;
+                dispersion = FromTable(*found.glass, nd);
                 notes_.glasses.push_back(name + ": " + glass + ", " + found.alias->material +
                                          ", taken as " + found.glass->name + ", nd " +
                                          FloatText(nd) + " from the glass table (" +
@@ -159,6 +197,7 @@ public:
             storedOnly_.push_back(&s);
             notes_.glasses.push_back(name + ": " + glass + " is not in the glass table; nd " +
                                      FloatText(nd) + " as the file stores it");
+            dispersion = FromStoredAbbe(g, nd, "not in the glass table");
             return true;
         }
         return Missing(s);
@@ -328,13 +367,15 @@ bool ParseGlassOverride(const std::string& text, GlassOverride& glass, std::stri
 
 bool ResolveGlasses(const LensPrescription& lens, const GlassTable* table,
                     const std::vector<GlassOverride>& overrides, std::vector<double>& media,
-                    ConversionNotes& notes, std::string& why) {
+                    ConversionNotes& notes, std::string& why,
+                    std::vector<SurfaceDispersion>* dispersion) {
     GlassResolver resolver(lens, table, overrides, notes, why);
     std::vector<double> resolved(lens.surfaces.size(), 1.0);
+    std::vector<SurfaceDispersion> dispersions(lens.surfaces.size());
     for (std::size_t k = 0; k < lens.surfaces.size(); ++k) {
         const PrescribedSurface& s = lens.surfaces[k];
         if (IsAir(s.glass.name)) continue;
-        if (!resolver.Resolve(s, resolved[k])) return false;
+        if (!resolver.Resolve(s, resolved[k], dispersions[k])) return false;
     }
     if (!resolver.CheckStoredIndices()) return false;
     // Nothing lies behind the image: a medium named there changes nothing.
@@ -353,5 +394,6 @@ bool ResolveGlasses(const LensPrescription& lens, const GlassTable* table,
         return false;
     }
     media = std::move(resolved);
+    if (dispersion != nullptr) *dispersion = std::move(dispersions);
     return true;
 }

@@ -66,7 +66,11 @@ struct LensPrescription {
 // What the stages say for the header of the converted lens, in the order they say it.
 struct ConversionNotes {
     std::vector<std::string> glasses;  // one per surface in glass: where its index came from
-    std::string stop;                  // where the stop row was placed
+    // One per glass row, after the stop is placed: where its dispersion came from (the row's
+    // glass or abbe line), or why it has none; and the rows that have none.
+    std::vector<std::string> dispersion;
+    std::vector<int> dispersionMissing;
+    std::string stop;  // where the stop row was placed
     std::vector<std::string> aspheres;
     std::string apertures;                    // where the clear apertures came from
     std::vector<std::string> approximations;  // each step that changed what the file says

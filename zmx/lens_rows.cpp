@@ -29,8 +29,8 @@ bool ReadRows(std::istream& in, LensFileRows& lens, std::string& why) {
                   : "cannot read the lens file (or a row is four zeros)";
         return false;
     }
-    // The loader's own rules give each row its asphere and mark the padding rows; glass and abbe
-    // lines are checked as the loader checks them, and their dispersion is not written as .zmx.
+    // The loader's own rules give each row its asphere, its dispersion from the glass and abbe
+    // lines, and mark the padding rows.
     std::vector<LensElement> surfaces = FileOrderElements(table.rows);
     std::vector<MediumDispersion> dispersion;
     if (!ApplyCommentLines(table, surfaces, dispersion, why)) return false;
@@ -52,6 +52,7 @@ bool ReadRows(std::istream& in, LensFileRows& lens, std::string& why) {
                 if (a.terms[i] != 0.0f) row.asphericTerms[i + 1] = a.terms[i];
             }
         }
+        if (k < dispersion.size()) row.dispersion = dispersion[k];
         read.rows.push_back(row);
     }
     read.design = table.design;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dispersion/medium_dispersion.h"
 #include "lens/asphere.h"
 #include "lens/design_lines.h"
 
@@ -23,6 +24,9 @@ struct LensRow {
     bool aspheric = false;
     double conic = 0.0;
     std::map<int, double> asphericTerms;
+    // How the index of the medium behind the row varies with wavelength (the lens file's glass
+    // and abbe lines): a table glass, an Abbe number, or unknown (air and the stop included).
+    MediumDispersion dispersion;
 };
 
 // The row's asphere as the lens file holds it (single precision); a sphere for a row that is

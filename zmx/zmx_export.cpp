@@ -1,11 +1,14 @@
 #include "zmx/zmx_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "dispersion/medium_dispersion.h"
 #include "paraxial/afocal.h"
 #include "zmx/aperture_sizing.h"
 #include "zmx/conversion_text.h"
+#include "zmx/glass_matching.h"
 #include "zmx/glass_resolution.h"
 #include "zmx/paraxial_rows.h"
 #include "zmx/zmx_import.h"
@@ -32,9 +35,73 @@ double AbbeNumberFor(double nd, const GlassTable* table) {
     return best->vd;
 }
 
-std::string GlassLine(double nd, const GlassTable* table) {
-    return "  GLAS ___BLANK 1 0 " + FloatText(nd) + " " + FloatText(AbbeNumberFor(nd, table)) +
-           " 0 0 0 0 0 0\n";
+// A model glass: the file itself gives nd and Vd.
+std::string ModelGlassLine(const std::string& name, double nd, double vd) {
+    return "  GLAS " + name + " 1 0 " + FloatText(nd) + " " + FloatText(vd) + " 0 0 0 0 0 0\n";
+}
+
+// A row's table glass, when it can be written by name: at the row's own index as the lens file
+// holds it, and, the import looking for it in `catalogues` (those of the glasses written by name,
+// in the order they first come, as GCAT lists them), found again as that very glass; with no
+// catalogues given, only the first.
+bool ByName(const LensRow& row, double nd, const GlassTable* table,
+            const std::vector<std::string>& catalogues) {
+    const MediumDispersion& d = row.dispersion;
+    if (d.source != MediumDispersion::Source::Glass || d.glass == nullptr || table == nullptr) {
+        return false;
+    }
+    if (static_cast<float>(d.glass->nd) != static_cast<float>(nd)) return false;
+    if (catalogues.empty()) return true;  // while the list is being made
+    const Glass* found = MatchGlass(*table, d.glass->name, catalogues).glass;
+    return found != nullptr && found->name == d.glass->name &&
+           found->catalogue == d.glass->catalogue;
+}
+
+// The GLAS line of the medium of index nd behind a row, from the row's glass or abbe line: a
+// table glass by its name (the file's stored nd and Vd the table's) where the import finds it
+// again at that index, otherwise as a model glass with the row's index and the glass's Vd
+// (written in a NOTE); a glass known by its Abbe number as a model glass with it; and a medium
+// of unknown dispersion as a model glass with the Vd of the table glass nearest in nd, as a
+// .zmx model glass must have one.
+std::string GlassLine(const LensRow& row, std::size_t number, double nd, bool byName,
+                      const GlassTable* table, std::string& notes) {
+    const MediumDispersion& d = row.dispersion;
+    switch (d.source) {
+        case MediumDispersion::Source::Glass:
+            if (byName) {
+                return "  GLAS " + d.glass->name + " 0 0 " + FloatText(d.glass->nd) + " " +
+                       FloatText(d.glass->vd) + " 0 0 0 0 0 0\n";
+            }
+            notes +=
+                Printf("NOTE 0 row %zu: ", number) + d.glass->name + " (" + d.glass->catalogue +
+                ") " +
+                (static_cast<float>(d.glass->nd) != static_cast<float>(nd)
+                     ? "at the lens file's index " + FloatText(nd) + ", not the catalogue's " +
+                           FloatText(d.glass->nd)
+                     : std::string("would be read as another catalogue's glass of that name")) +
+                ": written as a model glass with its Vd\n";
+            return ModelGlassLine(d.glass->name, nd, d.Vd());
+        case MediumDispersion::Source::Abbe:
+            return ModelGlassLine("___BLANK", nd, d.model.vd);
+        case MediumDispersion::Source::Unknown:
+            break;
+    }
+    return ModelGlassLine("___BLANK", nd, AbbeNumberFor(nd, table));
+}
+
+// The dispersion a row must read back with: its table glass where it was written by name, an
+// Abbe number otherwise (the glass's Vd for a table glass written as a model glass), to the six
+// digits of an abbe line; nothing to check for a row of unknown dispersion, which reads back
+// with the Vd it was given.
+bool SameDispersion(const LensRow& written, bool byName, const MediumDispersion& back) {
+    const MediumDispersion& d = written.dispersion;
+    if (d.source == MediumDispersion::Source::Unknown) return true;
+    if (byName) {
+        return back.source == MediumDispersion::Source::Glass && back.glass != nullptr &&
+               back.glass->name == d.glass->name && back.glass->catalogue == d.glass->catalogue;
+    }
+    return back.source == MediumDispersion::Source::Abbe &&
+           std::fabs(back.model.vd - d.Vd()) <= 1e-5 * d.Vd();
 }
 
 bool Refuse(std::string& why, std::size_t row, const std::string& what) {
@@ -215,12 +282,63 @@ bool ZmxText(const LensFileRows& lens, const std::string& name, const GlassTable
         return false;
     }
 
+    // The catalogues of the glasses that can be written by name, for GCAT: in the order, of
+    // all the orders of up to six catalogues, in which the import finds the most of them by name
+    // (the order they first come in when several do as well); then which it finds.
+    std::vector<std::string> first;
+    for (const Written& w : written) {
+        if (w.behind == 1.0 || !ByName(w.row, w.behind, table, {})) continue;
+        const std::string& c = w.row.dispersion.glass->catalogue;
+        if (std::find(first.begin(), first.end(), c) == first.end()) first.push_back(c);
+    }
+    const auto found = [&](const std::vector<std::string>& order, std::vector<bool>& byName) {
+        int count = 0;
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            byName[k] = written[k].behind != 1.0 && !order.empty() &&
+                        ByName(written[k].row, written[k].behind, table, order);
+            count += byName[k] ? 1 : 0;
+        }
+        return count;
+    };
+    std::vector<std::string> catalogues = first;
+    std::vector<bool> byName(written.size(), false);
+    int best = found(catalogues, byName);
+    constexpr std::size_t kOrderedCatalogues = 6;
+    if (first.size() > 1 && first.size() <= kOrderedCatalogues) {
+        std::vector<std::size_t> order(first.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::vector<bool> trial(written.size(), false);
+        while (std::next_permutation(order.begin(), order.end())) {
+            std::vector<std::string> list;
+            for (std::size_t i : order) list.push_back(first[i]);
+            const int count = found(list, trial);
+            if (count > best) {
+                best = count;
+                catalogues = list;
+                byName = trial;
+            }
+        }
+    }
+    std::string glassNotes;
+    std::vector<std::string> glassLines(written.size());
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (written[k].behind == 1.0) continue;
+        glassLines[k] = GlassLine(written[k].row, written[k].from + 1, written[k].behind, byName[k],
+                                  table, glassNotes);
+    }
+
     std::string out;
     out += "VERS 1\n";
     out += "MODE SEQ\n";
     out += "NAME " + name + "\n";
     out += "NOTE 0 exported by kavoptic-convert from a lens description file\n";
+    out += glassNotes;
     out += "UNIT MM X W X CM MR CPMM\n";
+    if (!catalogues.empty()) {
+        out += "GCAT";
+        for (const std::string& c : catalogues) out += " " + c;
+        out += "\n";
+    }
     switch (design.aperture) {
         case Aperture::EntrancePupilDiameter:
             out += "ENPD " + FloatText(design.apertureValue) + "\n";
@@ -262,7 +380,7 @@ bool ZmxText(const LensFileRows& lens, const std::string& name, const GlassTable
             out += "  CONI " + FloatText(r.conic) + "\n";
         }
         out += "  DISZ " + FloatText(r.thickness) + "\n";
-        if (written[k].behind != 1.0) out += GlassLine(written[k].behind, table);
+        out += glassLines[k];
         out += "  DIAM " + FloatText(r.aperture / 2.0) + " 0 0 0 1 \"\"\n";
     }
     out +=
@@ -280,6 +398,17 @@ bool ZmxText(const LensFileRows& lens, const std::string& name, const GlassTable
     if (!SameRows(rows, back.rows, failure)) {
         why = "the .zmx file would not read back as this lens: " + failure;
         return false;
+    }
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const std::size_t i = written[k].from;
+        if (written[k].behind == 1.0 || i >= back.rows.size()) continue;
+        if (!SameDispersion(written[k].row, byName[k], back.rows[i].dispersion)) {
+            why = Printf(
+                "the .zmx file would not read back as this lens: row %zu would read back "
+                "with another dispersion",
+                i + 1);
+            return false;
+        }
     }
     zmx = out;
     return true;

@@ -133,7 +133,7 @@ bool CheckSurfaces(const ZmxFile& file, double scale, std::size_t& stop, std::st
     return true;
 }
 
-PrescribedGlass Glass(const ZmxSurface& s) {
+PrescribedGlass GlassOf(const ZmxSurface& s) {
     PrescribedGlass g;
     g.name = s.glass;
     g.model = s.modelGlass;
@@ -161,7 +161,7 @@ PrescribedSurface Surface(const ZmxSurface& s, double scale) {
     }
     p.curvature = curvature / scale;
     p.thickness = s.thickness * scale;
-    p.glass = Glass(s);
+    p.glass = GlassOf(s);
     p.semiDiameter = s.hasSemiDiameter && s.semiDiameter > 0.0 ? s.semiDiameter * scale : 0.0;
     p.conic = s.conic;
     if (p.evenAsphere) {
@@ -214,7 +214,7 @@ bool ReadZmxPrescription(const ZmxFile& file, LensPrescription& lens, Conversion
         read.surfaces.back().isStop = k == stop;
     }
     read.imageSurface = file.surfaces[image].number;
-    read.imageGlass = Glass(file.surfaces[image]);
+    read.imageGlass = GlassOf(file.surfaces[image]);
     read.catalogues = file.catalogues;
 
     read.namesEntrancePupil = file.hasEntrancePupil;

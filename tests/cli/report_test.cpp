@@ -285,7 +285,8 @@ TEST(Report, HelpPrintsTheUsageAndSucceeds) {
 TEST(Report, TheUsageListsEveryOption) {
     const char* const options[] = {"--focus MM", "--fstop N",    "--glass NAME=INDEX",
                                    "--svg FILE", "--analysis",   "--origin-y MM",
-                                   "--coc MM",   "--format WxH", "--help"};
+                                   "--coc MM",   "--format WxH", "--wavelengths NM,NM,NM",
+                                   "--help"};
     const ProcessResult help = RunReport({"--help"});
     const ProcessResult error = RunReport({"--bogus", BundledLensPath()});
     for (const std::string& usage :

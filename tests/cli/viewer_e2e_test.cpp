@@ -530,6 +530,45 @@ TEST_F(ViewerEndToEnd, AShowsTheAnalysisPanelAndHidesItAgain) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// c, then a: the panel in colour. Its aberration plot holds a curve in each fan's colour and no
+// orange one; the panel runs down to the bottom bar, where the focal shift plot's grey curve
+// carries the blue, green and red marks of F, d and C; the view beside the panel shows the fans
+// in colour as before.
+TEST_F(ViewerEndToEnd, CThenAShowsThePanelInColour) {
+    constexpr Rgb kBacking{3, 3, 8};                // (0.01, 0.01, 0.03)
+    constexpr Rgb kCurve{255, 153, 51};             // the panel's curve without colour
+    constexpr Rgb kFocalShiftCurve{217, 217, 217};  // (0.85, 0.85, 0.85)
+    constexpr Box kAberrationPlot{8, kBar + 8 + 15, 338, kBar + 8 + 15 + 120};
+    constexpr Box kFocalShiftPlot{8, kHeight - kBar - 8 - 70, 338, kHeight - kBar - 8};
+    Key("c");
+    Image colour;
+    ASSERT_TRUE(
+        ShotWhen([](const Image& s) { return s.Count(kDrawingArea, kFanD) > 2000; }, colour))
+        << "no green fan appeared";
+    Key("a");
+    Image panel;
+    ASSERT_TRUE(ShotWhen([&](const Image& s) { return s.Count(kFocalShiftPlot, kBacking) > 0; },
+                         panel))
+        << "no panel reaching down to the focal shift plot appeared";
+    for (const Rgb& fan : {kFanF, kFanD, kFanC}) {
+        EXPECT_GT(panel.Count(kAberrationPlot, fan), 40) << fan.r << "," << fan.g << "," << fan.b;
+        EXPECT_GE(panel.Count(kFocalShiftPlot, fan), 9) << "a mark of 5 by 5 pixels";
+    }
+    EXPECT_EQ(panel.Count(kAberrationPlot, kCurve), 0);
+    EXPECT_GT(panel.Count(kFocalShiftPlot, kFocalShiftCurve), 100);
+    EXPECT_GT(panel.Count(kFocalShiftPlot, kBacking), Area(kFocalShiftPlot) / 2);
+    // Beside the panel the view is the colour view.
+    const Box beside{340, kBar, kWidth, kHeight - kBar};
+    EXPECT_TRUE(panel.SameIn(colour, beside));
+
+    Key("a");
+    Image hidden;
+    EXPECT_TRUE(ShotWhen([&](const Image& s) { return s.SameIn(colour, kDrawingArea); }, hidden))
+        << "a second a did not bring back the colour view";
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Help, and the pictures the viewer saves
 

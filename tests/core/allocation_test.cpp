@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <string>
 
+#include "analysis/colour_analysis.h"
+#include "analysis/image_analysis.h"
+#include "dispersion/colour_lenses.h"
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/allocations.h"
@@ -66,6 +69,54 @@ TEST(Allocations, NoneForFramesDragsAndKeysOnLensesOfAnyLength) {
         frame();
         const std::size_t during = allocations::Count() - before;
         EXPECT_EQ(during, 0u);
+    }
+}
+
+// The analysis panel's work with colour on, per frame: the lens at F, d and C brought up to date,
+// the image analysis and the colour analysis (fans at F and C, paraxial images, the focal shift's
+// 31 lenses). After a first frame it allocates nothing, also when a refocus or an f-number step
+// has the lens at F, d and C readied again.
+TEST(Allocations, NoneForTheAnalysisWithColour) {
+    const TempFile longLens(LongLensWithGlassesText());
+    const LensCase cases[] = {
+        {"the bundled lens, 13 rows", BundledLensPath(), 13},
+        {"the 22-row bundled lens", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens"), 22},
+        {"a lens of 63 rows", longLens.path(), 63},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LensSystem lens;
+        ASSERT_TRUE(lens.Load(c.path.c_str())) << lens.loadError;
+        ASSERT_EQ(lens.elements.size(), c.elements);
+        ASSERT_EQ(PrepareLens(lens, 2000.0f), PreparationResult::Ready);
+        ColourLenses colour;
+        ImageAnalysis image;
+        AnalysisScratch scratch;
+        ColourAnalysis result;
+        ColourScratch colourScratch;
+        const Point origin(0.0f, 3.0f, lens.imageZ);
+        const auto frame = [&] {
+            RayPath imageSide = RayPath::Discarding();
+            RayPath objectSide = RayPath::Discarding();
+            EXPECT_TRUE(lens.ComputeCardinalPoints(imageSide, objectSide));
+            EXPECT_TRUE(colour.Update(lens));
+            AnalyzeImage(lens, Point(0.0f, origin.y, lens.imageZ), kDefaultCocMm, scratch, image);
+            AnalyzeColour(lens, colour, image, Point(0.0f, origin.y, lens.imageZ), colourScratch,
+                          result);
+        };
+        frame();
+        ASSERT_TRUE(result.ready);
+        EXPECT_GT(result.wavelengths[0].fan.raysPassed, 0);
+
+        const std::size_t before = allocations::Count();
+        frame();
+        EXPECT_TRUE(lens.Focus(2500.0f));
+        frame();
+        EXPECT_TRUE(lens.SetFStop(lens.fStop + 0.1f));
+        EXPECT_TRUE(lens.ComputeExitPupil());
+        frame();
+        EXPECT_EQ(allocations::Count() - before, 0u);
+        EXPECT_GT(result.wavelengths[2].fan.raysPassed, 0);
     }
 }
 

@@ -78,9 +78,14 @@ TEST(ZmxExport, WritesOnlyStandardKeywordsWithSemiDiametersAndOneStop) {
         EXPECT_EQ(s.type, "STANDARD");
         EXPECT_FLOAT_EQ(static_cast<float>(s.semiDiameter * 2), e.aperture);
         if (!s.glass.empty()) {
+            // Its abbe line's Abbe number, in a model glass with its index.
             EXPECT_TRUE(s.modelGlass);
             EXPECT_TRUE(s.glassHasIndex);
-            EXPECT_GT(s.glassAbbe, 15.0);  // the Vd of the table glass nearest in nd
+            const std::size_t row = k - 1;  // the file row, 0 at the front
+            ASSERT_LT(row, lens.rowDispersion.size());
+            EXPECT_EQ(lens.rowDispersion[row].source, MediumDispersion::Source::Abbe);
+            EXPECT_FLOAT_EQ(static_cast<float>(s.glassAbbe),
+                            static_cast<float>(lens.rowDispersion[row].model.vd));
         }
         stops += s.isStop ? 1 : 0;
     }
@@ -314,8 +319,9 @@ TEST(ZmxExport, PaddingRowsAreLeftOutAndComeBackFromTheImport) {
 }
 
 // A lens file's glass and abbe lines are read by the export's reader as the loader reads them:
-// good ones change nothing it writes (it does not write them), a bad one is refused with the
-// loader's own reason.
+// good ones are written (the glass by name, its catalogue listed; the Abbe number in a model
+// glass), where without them each glass is a model glass with the Vd of the table glass nearest
+// in nd, as before; a bad one is refused with the loader's own reason.
 TEST(ZmxExport, GlassAndAbbeLinesAreCheckedAsTheLoaderChecksThem) {
     const std::string rows =
         "50 5 1.5168 20\n-40 2 1 18\n0 3 0 14\n100 4 1.62004 18\n-50 40 1 20\n";
@@ -324,7 +330,11 @@ TEST(ZmxExport, GlassAndAbbeLinesAreCheckedAsTheLoaderChecksThem) {
     std::string expected, zmx, why;
     ASSERT_TRUE(ExportLensFile(plain.path(), expected, why)) << why;
     ASSERT_TRUE(ExportLensFile(withLines.path(), zmx, why)) << why;
-    EXPECT_EQ(zmx, expected);
+    EXPECT_EQ(expected.find("GCAT"), std::string::npos);
+    EXPECT_NE(expected.find("  GLAS ___BLANK 1 0 1.5168 "), std::string::npos) << expected;
+    EXPECT_NE(zmx.find("\nGCAT SCHOTT\n"), std::string::npos) << zmx;
+    EXPECT_NE(zmx.find("  GLAS N-BK7 0 0 1.5168 64.17 0 0 0 0 0 0\n"), std::string::npos);
+    EXPECT_NE(zmx.find("  GLAS ___BLANK 1 0 1.62004 36.37 0 0 0 0 0 0\n"), std::string::npos);
 
     const std::pair<const char*, std::string> refused[] = {
         {"a glass line on an air row", "# glass: 2 N-BK7\n" + rows},

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/analysis_panel.h"
 #include "app/display.h"
 #include "app/input.h"
 #include "app/viewer_state.h"
@@ -109,6 +110,49 @@ TEST(FrameAllocations, NoneForFramesAndEventsWithColourOn) {
         const std::size_t during = allocations::Count() - before;
         EXPECT_EQ(during, 0u);
         EXPECT_TRUE(viewer.colour);
+        DrawRequestedFrames();
+    }
+}
+
+// The analysis panel with colour on: its colour analysis and drawing after every change of the
+// lens (a drag's refocus and move of the ray origin, each f-number step) in the storage of the
+// first frames.
+TEST(FrameAllocations, NoneForFramesWithTheColourPanel) {
+    const LensCase cases[] = {
+        {"the bundled lens", "", BundledLensPath()},
+        {"the 22-row bundled lens", "", SourcePath("lenses/micro_nikkor_200mm_f4_US5402268.lens")},
+        {"a lens of unknown dispersion", "", FixturePath("missing_dispersion.lens")},
+        {"a lens of 63 rows", LongLensWithGlassesText(), ""},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
+                                       : LoadAndPrepareLensText(c.contents, &failure))
+            << failure;
+        const int x = viewer.windowWidth / 2;
+        const int y = viewer.windowHeight / 2;
+        Keyboard('c', x, y);
+        Keyboard('a', x, y);
+        Display();
+        glFinish();
+
+        const std::size_t before = allocations::Count();
+        Display();
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
+        Motion(x + 10, y - 5);
+        Display();
+        Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x + 10, y - 5);
+        Keyboard('=', x, y);
+        Display();
+        Keyboard('-', x, y);
+        Display();
+        Keyboard('m', x, y);
+        Display();
+        glFinish();
+        EXPECT_EQ(allocations::Count() - before, 0u);
+        EXPECT_TRUE(viewer.colour);
+        EXPECT_TRUE(analysisPanel.visible);
         DrawRequestedFrames();
     }
 }

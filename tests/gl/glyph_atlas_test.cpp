@@ -122,6 +122,7 @@ const FrameCase kFrameCases[] = {
      false, 5},
     {"help overlay", 1.0f, 0.0f, 0.0f, 0.0f, false, true, TraceMode::Precise, false, 0},
     {"colour", 1.0f, 0.0f, 0.0f, 0.0f, false, false, TraceMode::Precise, true, 0},
+    {"colour, analysis panel", 1.0f, 0.0f, 0.0f, 0.0f, true, false, TraceMode::Precise, true, 0},
     {"colour, panel off the axis on 6x6", 1.0f, 0.0f, 0.0f, 9.0f, true, false, TraceMode::Precise,
      true, 4},
     {"colour, help overlay", 1.0f, 0.0f, 0.0f, 0.0f, false, true, TraceMode::Precise, true, 0},

@@ -58,10 +58,12 @@ struct PanelFramingCase {
     float originY;        // the ray origin's height on the image plane
     int filmFormatSteps;  // g presses
     int leastTextLines;   // the panel's text lines, wrapped, at least: it grows with them
+    bool colour;          // c: the fans at F, d and C, and colour in the panel
 };
 
 void PrintTo(const PanelFramingCase& c, std::ostream* os) {
-    *os << c.path << " at " << c.originY << " mm, " << c.filmFormatSteps << " g";
+    *os << c.path << " at " << c.originY << " mm, " << c.filmFormatSteps << " g"
+        << (c.colour ? ", colour" : "");
 }
 
 class FrameKeyWithThePanel : public testing::TestWithParam<PanelFramingCase> {};
@@ -77,6 +79,7 @@ TEST_P(FrameKeyWithThePanel, FramesTheLensInThePartThePanelLeavesFree) {
     ASSERT_TRUE(LoadAndPrepareLens(path, &failure)) << failure;
     viewer.rayOrigin.y = c.originY;
     for (int step = 0; step < c.filmFormatSteps; ++step) Keyboard('g', 0, 0);
+    if (c.colour) Keyboard('c', 0, 0);
     Keyboard('a', 0, 0);
     Display();  // the frame before f, with the panel, as in the viewer
     Keyboard('f', 0, 0);
@@ -163,16 +166,21 @@ TEST_P(FrameKeyWithThePanel, FramesTheLensInThePartThePanelLeavesFree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lenses, FrameKeyWithThePanel,
-    testing::Values(PanelFramingCase{"lenses/nikkor_85mm_f1.4_US4396256.lens", 0.0f, 0, 9},
-                    PanelFramingCase{"lenses/nikkor_600mm_f5.6_US4113357.lens", 0.0f, 0, 9},
-                    PanelFramingCase{"lenses/heliar_254mm_f5.lens", 0.0f, 0, 9},
-                    PanelFramingCase{"lenses/micro_nikkor_200mm_f4_US5402268.lens", 0.0f, 0, 9},
-                    PanelFramingCase{"tests/fixtures/singlet_400mm.lens", 0.0f, 0, 9},
-                    // Off the axis on 4x5 inch: blockers and the covered height wrap onto more
-                    // lines, and the panel reaches further down.
-                    PanelFramingCase{"lenses/nikkor_85mm_f1.4_US4396256.lens", 14.0f, 5, 12},
-                    PanelFramingCase{"lenses/micro_nikkor_200mm_f4_US5402268.lens", 20.0f, 5, 13},
-                    PanelFramingCase{"lenses/nikkor_300mm_f2_US4732459.lens", 20.0f, 5, 12}));
+    testing::Values(
+        PanelFramingCase{"lenses/nikkor_85mm_f1.4_US4396256.lens", 0.0f, 0, 9, false},
+        PanelFramingCase{"lenses/nikkor_600mm_f5.6_US4113357.lens", 0.0f, 0, 9, false},
+        PanelFramingCase{"lenses/heliar_254mm_f5.lens", 0.0f, 0, 9, false},
+        PanelFramingCase{"lenses/micro_nikkor_200mm_f4_US5402268.lens", 0.0f, 0, 9, false},
+        PanelFramingCase{"tests/fixtures/singlet_400mm.lens", 0.0f, 0, 9, false},
+        // Off the axis on 4x5 inch: blockers and the covered height wrap onto more
+        // lines, and the panel reaches further down.
+        PanelFramingCase{"lenses/nikkor_85mm_f1.4_US4396256.lens", 14.0f, 5, 12, false},
+        PanelFramingCase{"lenses/micro_nikkor_200mm_f4_US5402268.lens", 20.0f, 5, 13, false},
+        PanelFramingCase{"lenses/nikkor_300mm_f2_US4732459.lens", 20.0f, 5, 12, false},
+        // With colour the panel takes four more lines and the focal shift plot, and
+        // reaches the bottom bar: the strip below it has no room.
+        PanelFramingCase{"lenses/nikkor_85mm_f1.4_US4396256.lens", 0.0f, 0, 13, true},
+        PanelFramingCase{"lenses/heliar_254mm_f5.lens", 8.0f, 1, 13, true}));
 
 struct HelpCase {
     const char* name;

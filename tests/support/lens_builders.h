@@ -30,3 +30,11 @@ inline std::string LongLensText() {
     for (int i = 0; i < 30; ++i) text += "1e8 1 1.5 40\n1e8 1 1 40\n";
     return text + "0 5 0 30\n50 5 1.5 40\n-50 60 1 40\n";
 }
+
+// The same lens with every glass's dispersion (an Abbe number per glass row: the plates' rows 1,
+// 3, ..., 59 and the singlet's row 62), so that it can be traced in colour.
+inline std::string LongLensWithGlassesText() {
+    std::string text = LongLensText();
+    for (int row = 1; row <= 59; row += 2) text += "# abbe: " + std::to_string(row) + " 64.2\n";
+    return text + "# abbe: 62 64.2\n";
+}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/reference_optics.h"
+#include "tests/support/test_paths.h"
 
 namespace reference {
 
@@ -71,6 +72,13 @@ inline std::vector<TableGlass> ReadGlassTable(const std::string& path) {
         }
         table.push_back(g);
     }
+    return table;
+}
+
+// The shipped glass table (glass/optical_glass.tsv of the source tree), read once.
+inline const std::vector<TableGlass>& ShippedGlassTable() {
+    static const std::vector<TableGlass> table =
+        ReadGlassTable(SourcePath("glass/optical_glass.tsv"));
     return table;
 }
 
@@ -230,6 +238,18 @@ inline double TwoRayImageZ(const std::vector<Surface>& lens, double h, double di
         return std::nan("");
     }
     return a.z + (b.y - a.y) / a.dy * a.dz;
+}
+
+// The paraxial image of the axial object at z = objectZ: a y-nu trace (ParaxialFromObjectSide)
+// entering the front surface at unit height from the object, the image where its last height
+// runs out along its last slope. The surfaces' paraxial curvature is 1/radius: an r² asphere
+// term would add to it, and no lens checked with this has one. NaN for a ray that leaves
+// parallel to the axis.
+inline double ParaxialImageZ(const std::vector<Surface>& lens, double objectZ) {
+    const double u = 1.0 / (objectZ - lens.front().vertexZ);
+    const ParaxialTrace trace = ParaxialFromObjectSide(lens, 1.0, u);
+    if (trace.exitSlope == 0.0) return std::nan("");
+    return lens.back().vertexZ + trace.heights.back() / trace.exitSlope;
 }
 
 // An eighth of the smallest aperture, stop included: the height of the program's test rays.
