@@ -2,6 +2,8 @@
 # `make test` builds and runs every test (normal, sanitizer and viewer-less builds, then the
 # fuzzers); both install missing packages first.
 LENS ?= lenses/nikkor_85mm_f1.4_US4396256.lens
+# Options for the viewer, before the lens: make run ARGS='--glass NAME=INDEX' LENS=lens.zmx
+ARGS ?=
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -43,7 +45,7 @@ viewer: viewer-deps
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kavoptic
 
 run: viewer
-	./$(BUILD_DIR)/app/kavoptic $(LENS)
+	./$(BUILD_DIR)/app/kavoptic $(ARGS) $(LENS)
 
 # Every test of both builds runs against one virtual X display that this target starts; the
 # build without the viewer is configured, built and tested; then the lens-file fuzzer runs for

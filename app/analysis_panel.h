@@ -8,6 +8,7 @@
 #include "view/analysis_panel_text.h"
 #include "view/colour_panel_text.h"
 #include "view/page_picture.h"
+#include "view/view_framing.h"
 
 // The analysis panel: pages of the image's analysis drawn over the top-left corner of the view,
 // below the top bar (view/analysis_page_drawing.h): the ray-aberration page (the meridional and
@@ -64,6 +65,12 @@ void ToggleMtfDiffraction();
 // in place. Leaves both matrices, the matrix mode (GL_PROJECTION) and the GL attributes as it
 // found them.
 void DrawAnalysisPanel();
+
+// The window pixels the panel covers in a window of width by height, y down from the top: an
+// empty area while it is hidden or where it finds no room. Its height follows its page's content,
+// so the page shown is computed for the lens as it stands, as the next frame will compute it
+// (with the whole lens's cardinal points in place); what the last frame showed stays as it was.
+PixelArea AnalysisPanelArea(int width, int height);
 
 // What the panel showed in the last frame it was drawn in: every page's results (of the pages
 // shown so far), the ray-aberration page's analysis and its composed text, and whether that

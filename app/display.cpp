@@ -2,13 +2,10 @@
 
 #include <GL/freeglut.h>
 
-#include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/analysis_panel.h"
 #include "app/gl_canvas.h"
-#include "app/gl_primitives.h"
 #include "app/png_export.h"
 #include "app/viewer_state.h"
 #include "view/export_file.h"
@@ -16,58 +13,32 @@
 
 namespace {
 
-// Writes the back buffer, the frame just drawn, to a new PNG and says where it went.
-void SaveFrameAsPng() {
+// Writes the back buffer, the frame just drawn, to `count` new PNGs (one per p pressed since
+// the last frame) and says where they went, or why the first that failed could not be saved.
+void SaveFrameAsPngs(int count) {
+    std::string first;
     std::string name;
-    std::FILE* file = CreateNumberedFile(ExportStem(viewer.lensPath), ".png", name);
-    if (file == nullptr) {
-        viewer.notice = "could not save a PNG: " + name;
-    } else if (WriteWindowPng(file, viewer.windowWidth, viewer.windowHeight)) {
-        viewer.notice = "saved ./" + name;
-    } else {
-        std::remove(name.c_str());  // no half-written picture is left behind
-        viewer.notice = "could not write " + name;
+    for (int i = 0; i < count; ++i) {
+        const bool saved = SaveNumberedFile(
+            ExportStem(viewer.lensPath), ".png",
+            [](std::FILE* file) {
+                return WriteWindowPng(file, viewer.windowWidth, viewer.windowHeight);
+            },
+            name);
+        if (!saved) {
+            viewer.notice = "could not save a PNG: " + name;
+            glutPostRedisplay();
+            return;
+        }
+        if (i == 0) first = name;
     }
+    viewer.notice = "saved ./" + first + (count > 1 ? " to ./" + name : "");
     glutPostRedisplay();  // show the notice
 }
 
 }  // namespace
 
 void SetViewProjection() { SetWorldProjection(viewer.View()); }
-
-void DrawText(int x, int y, void* font, const char* format, ...) {
-    char text[256];
-    va_list values;
-    va_start(values, format);
-    std::vsnprintf(text, sizeof text, format, values);  // cuts the text to fit
-    va_end(values);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // Pixel coordinates: 0 to size - 1 across the window. A window one pixel wide or high would
-    // make that range empty, which GL refuses (GL_INVALID_VALUE, projection left unset); its
-    // one pixel column or row sits at 0 under a range of 1 just as well.
-    gluOrtho2D(0, std::max(viewer.windowWidth - 1, 1), 0, std::max(viewer.windowHeight - 1, 1));
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glPushAttrib(GL_TEXTURE_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_COLOR_MATERIAL);
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DITHER);
-
-    if (x >= 0 && y >= 0) glRasterPos2i(x, y);
-    DrawCharacters(font, text);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    glPopAttrib();
-}
 
 void Display() {
     glClear(GL_COLOR_BUFFER_BIT);
@@ -77,10 +48,12 @@ void Display() {
         DrawFrame(lensSystem, view, canvas);
     }
     DrawAnalysisPanel();  // draws nothing while hidden
+    FlushText();          // all text is on the picture before it is saved or shown
     SetViewProjection();  // frames end with the world projection in force, as they begin
-    if (viewer.pngRequested) {
-        viewer.pngRequested = false;
-        SaveFrameAsPng();
+    if (viewer.pngRequests > 0) {
+        const int count = viewer.pngRequests;
+        viewer.pngRequests = 0;
+        SaveFrameAsPngs(count);
     }
     glutSwapBuffers();
 }

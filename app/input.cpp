@@ -22,8 +22,23 @@ void StepFStop(float delta) {
     if (lensSystem.SetFStop(lensSystem.fStop + delta)) lensSystem.ComputeExitPupil();
 }
 
-// f: the lens, the image plane with the ray origin and, when it fits, the object plane in view;
-// f again: the start-up view.
+// The view for f in the part of the window the analysis panel leaves free, when it is shown:
+// beside it or below it, whichever takes in the object plane too, or else shows the picture
+// larger.
+ViewPlacement FrameBesideThePanel(const PixelArea& panel) {
+    const int w = viewer.windowWidth;
+    const int h = viewer.windowHeight;
+    const PixelArea whole = BetweenTheBars(w, h);
+    const PixelArea beside{panel.x1, whole.y0, whole.x1, whole.y1};
+    const PixelArea below{whole.x0, panel.y1, whole.x1, whole.y1};
+    const ViewPlacement right = FrameLensIn(lensSystem, viewer.rayOrigin, w, h, beside);
+    const ViewPlacement under = FrameLensIn(lensSystem, viewer.rayOrigin, w, h, below);
+    if (under.objectPlane != right.objectPlane) return under.objectPlane ? under : right;
+    return under.scale > right.scale ? under : right;
+}
+
+// f: the lens, the image plane with the ray origin and, when it fits, the object plane in view
+// (and clear of the analysis panel); f again: the start-up view.
 void ToggleFraming() {
     if (viewer.framed) {
         viewer.scale = viewer.startScale;
@@ -32,8 +47,11 @@ void ToggleFraming() {
         viewer.framed = false;
         return;
     }
+    const PixelArea panel = AnalysisPanelArea(viewer.windowWidth, viewer.windowHeight);
     const ViewPlacement p =
-        FrameLens(lensSystem, viewer.rayOrigin, viewer.windowWidth, viewer.windowHeight);
+        panel.x1 > panel.x0
+            ? FrameBesideThePanel(panel)
+            : FrameLens(lensSystem, viewer.rayOrigin, viewer.windowWidth, viewer.windowHeight);
     viewer.scale = p.scale;
     viewer.panX = p.panX;
     viewer.panY = p.panY;
@@ -44,7 +62,7 @@ void ToggleFraming() {
 void SaveSvg() {
     const FrameView view = viewer.View();
     const std::string svg = FrameSvg(lensSystem, view);
-    std::string name;
+    std::string name;  // or the reason it could not be saved
     if (WriteNumberedFile(ExportStem(viewer.lensPath), ".svg", svg, name)) {
         viewer.notice = "saved ./" + name;
     } else {
@@ -121,7 +139,7 @@ void KeyPressed(unsigned char key, int modifiers) {
             viewer.showHelp = true;
             break;
         case 'p':
-            viewer.pngRequested = true;  // written by the next frame, as drawn
+            ++viewer.pngRequests;  // written by the next frame, as drawn
             break;
         case 's':
             SaveSvg();

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include "app/gl_canvas.h"
-#include "app/gl_primitives.h"
 #include "lens/lens_system.h"
 #include "view/lens_cross_section.h"
 
@@ -21,7 +20,8 @@ void LensSystem::Draw(int segments, float inv) {
     const float labelGap = 2.0f * kMarkLabelDrop * inv;  // 20 pixels at every zoom
     for (const MarkLabel& m : MarkLabels(*this)) {
         glColor3f(m.r, m.g, m.b);
-        DrawLabel(m.z, m.y - labelGap, m.text);
+        QueueTextAtRasterPosition(m.z, m.y - labelGap, m.text);
     }
+    FlushText();
     glColor3f(1.0f, 0.0f, 1.0f);
 }

@@ -33,7 +33,23 @@ const char* const kBanner =
 
 }  // namespace
 
+// An argument as a shell takes it back: as it is when it holds only characters a shell leaves
+// alone, else in single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./=+,:@%-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 int main(int argc, char** argv) {
+    // The command as it was typed, for the hint when there is no display: the program as the
+    // user reached it (./build/app/kavoptic after make run), and every argument.
+    std::string typed;
+    for (int i = 0; i < argc; ++i) typed += (i > 0 ? " " : "") + ShellWord(argv[i]);
     std::vector<GlassOverride> glasses;
     std::string why;
     if (!TakeGlassOptions(argc, argv, glasses, why)) {
@@ -59,8 +75,8 @@ int main(int argc, char** argv) {
     if (!missing.empty()) {
         std::printf(
             "kavoptic needs an X display for its window (%s); without one, run it under "
-            "xvfb-run: xvfb-run -a kavoptic %s\n",
-            missing.c_str(), argv[1]);
+            "xvfb-run: xvfb-run -a %s\n",
+            missing.c_str(), typed.c_str());
         return 1;
     }
 

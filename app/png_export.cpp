@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <vector>
@@ -38,7 +39,7 @@ bool WriteRows(std::FILE* file, int width, int height, std::vector<png_bytep>& r
 
 bool WriteWindowPng(std::FILE* file, int width, int height) {
     if (width < 1 || height < 1) {
-        std::fclose(file);
+        errno = 0;
         return false;
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
@@ -52,6 +53,5 @@ bool WriteWindowPng(std::FILE* file, int width, int height) {
         rows[static_cast<std::size_t>(y)] =
             pixels.data() + stride * static_cast<std::size_t>(height - 1 - y);
     }
-    const bool written = WriteRows(file, width, height, rows);
-    return std::fclose(file) == 0 && written;
+    return WriteRows(file, width, height, rows);
 }

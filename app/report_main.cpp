@@ -28,10 +28,11 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n"
-    "       kavoptic-report [--focus MM] [--fstop N] --analysis [--origin-y MM] [--coc MM]\n"
-    "                       [--format WxH] [--wavelengths NM,NM,NM] [--mtf-lpmm A,B]\n"
+    "Usage: kavoptic-report [--focus MM] [--fstop N] [--glass NAME=INDEX]... [--svg FILE]\n"
+    "                       [--analysis [--origin-y MM] [--coc MM] [--format WxH]\n"
+    "                                   [--wavelengths NM,NM,NM] [--mtf-lpmm A,B]]\n"
     "                       <lens file>\n"
+    "       kavoptic-report --help\n"
     "\n"
     "Loads the lens, readies it as the viewer does at start-up (initial zoom, exit pupil for the\n"
     "file's stop, cardinal points, smallest f-number, focus at 2000 mm) and prints its numbers\n"
@@ -58,6 +59,7 @@ const char* const kUsage =
     "  --glass NAME=INDEX  the index of a glass that a .zmx lens file names and neither\n"
     "              it nor the glass table has (repeatable)\n"
     "  --svg FILE  also write the viewer's start-up view, options applied, to FILE as SVG\n"
+    "              (it replaces FILE only once it is written whole)\n"
     "  --help      print this text and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the lens cannot be read or readied, 2 on a usage error.\n";
@@ -342,8 +344,10 @@ int main(int argc, char** argv) {
         ViewerState view = start;
         view.scale = scale;
         view.rayOrigin = Point(0.0f, 0.0f, lens.imageZ);
-        if (!WriteTextFile(options.svgPath, FrameSvg(lens, view.View()))) {
-            std::fprintf(stderr, "kavoptic-report: cannot write %s.\n", options.svgPath);
+        std::string why;
+        if (!WriteTextFile(options.svgPath, FrameSvg(lens, view.View()), why)) {
+            std::fprintf(stderr, "kavoptic-report: cannot write %s: %s.\n", options.svgPath,
+                         why.c_str());
             return kFailure;
         }
     }

@@ -25,13 +25,13 @@ struct ViewerState {
     int lastMouseY = 0;                          // window pixels from the top
     Point rayOrigin;  // where the fans start, on the image plane; x is always 0
 
-    float startScale = 1.0f;    // the start-up zoom, which f goes back to
-    bool framed = false;        // f has framed the view; the next f goes back to the start view
-    bool showHelp = false;      // the help overlay is shown
-    std::string notice;         // where the last saved picture went, until the next change
-    bool pngRequested = false;  // the next frame is saved as a PNG once drawn
-    std::string lensPath;       // the lens file, whose name the saved pictures take
-    bool colour = false;        // c: the fans at F, d and C
+    float startScale = 1.0f;  // the start-up zoom, which f goes back to
+    bool framed = false;      // f has framed the view; the next f goes back to the start view
+    bool showHelp = false;    // the help overlay is shown
+    std::string notice;       // where the last saved picture went, until the next change
+    int pngRequests = 0;      // PNGs the next frame is saved as once drawn, one per p
+    std::string lensPath;     // the lens file, whose name the saved pictures take
+    bool colour = false;      // c: the fans at F, d and C
     // The lens at F, d and C while colour is on: a cache that each frame brings up to date with
     // the lens (ColourLenses::Update), so it may change under a const state.
     mutable ColourLenses colourLenses;

@@ -1,13 +1,16 @@
 // Whole frames of the viewer in a real GLUT window: Display() on the bundled lens against a frame
-// that only clears and swaps, the same frame with the analysis panel shown (each of its pages) or
-// with colour on, and one middle-button drag event with the frame it asks for. Every iteration ends
-// in glFinish, so the rendering itself is timed and not just queued; the operator new calls inside
-// the timed loop are counted
-// ("allocs" per iteration, after one frame drawn before the loop). Without an X display
-// (DISPLAY unset) these benchmarks are skipped.
+// that only clears and swaps, the same frame with the analysis panel shown (each of its pages:
+// still, while dragging and refined after a refocus), with colour on and with both, on the
+// longest bundled lens, and one middle-button drag event with the frame it asks
+// for. Every iteration ends in glFinish, so the rendering itself is timed and not just queued; the
+// operator new calls inside the timed loop are counted ("allocs" per iteration, after one frame
+// drawn before the loop), and each frame benchmark times as many empty frames right after its own
+// and reports the ratio ("x_empty"), so that a load on the machine that comes and goes touches
+// both. Without an X display (DISPLAY unset) these benchmarks are skipped.
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,27 +48,53 @@ bool ReadyViewer(benchmark::State& state) {
 }
 
 // The least a frame costs in this window: clear, swap, wait for both.
+void DrawEmptyFrame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
+    glFinish();
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glutSwapBuffers();
-        glFinish();
-    }
+    for (auto _ : state) DrawEmptyFrame();
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+// Fixed frame counts for counting instructions under callgrind (scripts/frame_instructions.sh),
+// here and below: the difference of the two runs is 20 frames, without the first frame's
+// start-up costs.
+BENCHMARK(BM_EmptyFrame)->Name("BM_EmptyFrame_10Frames")->Iterations(10);
+BENCHMARK(BM_EmptyFrame)->Name("BM_EmptyFrame_30Frames")->Iterations(30);
 
-// Frames drawn in the timed loop, with the operator new calls they make counted.
-void MeasureFrames(benchmark::State& state) {
-    Display();  // anything a first frame sets up stays out of the count
+using Clock = std::chrono::steady_clock;
+
+// Frames drawn in the timed loop by `frame`, with the operator new calls they make counted, and
+// then as many empty frames, timed by hand, for the ratio of the two.
+template <typename Frame>
+void MeasureFrames(benchmark::State& state, Frame frame) {
+    frame();  // anything a first frame sets up stays out of the count
     glFinish();
     const std::size_t before = AllocationCount();
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        Display();
+        frame();
         glFinish();
     }
+    const Clock::duration frames = Clock::now() - start;
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
                                                   benchmark::Counter::kAvgIterations);
+    // The fixed runs of 10 and 30 frames are for callgrind, which must count the frames alone.
+    if (state.max_iterations <= 30) return;
+    const Clock::time_point emptyStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) DrawEmptyFrame();
+    const Clock::duration empty = Clock::now() - emptyStart;
+    if (empty.count() > 0) {
+        state.counters["x_empty"] = std::chrono::duration<double>(frames).count() /
+                                    std::chrono::duration<double>(empty).count();
+    }
+}
+
+void MeasureFrames(benchmark::State& state) {
+    MeasureFrames(state, [] { Display(); });
 }
 
 // The viewer's frame at its start-up view: axes, 24 exactly traced rays, the lens with its marks,
@@ -75,8 +104,6 @@ void BM_DisplayFrame(benchmark::State& state) {
     MeasureFrames(state);
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMicrosecond);
-// Fixed frame counts for counting instructions under callgrind (scripts/frame_instructions.sh):
-// the difference of the two runs is 20 frames, without the first frame's start-up costs.
 BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_10Frames")->Iterations(10);
 BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_30Frames")->Iterations(30);
 
@@ -84,22 +111,18 @@ BENCHMARK(BM_DisplayFrame)->Name("BM_DisplayFrame_30Frames")->Iterations(30);
 void BM_DisplayFrameWithHelp(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
     viewer.showHelp = true;
-    for (auto _ : state) {
-        Display();
-        glFinish();
-    }
+    MeasureFrames(state);
     viewer.showHelp = false;
 }
 BENCHMARK(BM_DisplayFrameWithHelp)->Unit(benchmark::kMicrosecond);
 
-// The same frame of the bundled lens with four of its surfaces aspheric: those traced by Newton's
-// method and drawn with four times the segments. The bundled lens is readied again afterwards.
-void BM_DisplayFrameFourAspheres(benchmark::State& state) {
+// Frames of another lens, readied as start-up does; the bundled lens is readied again
+// afterwards.
+void MeasureFramesOf(benchmark::State& state, const char* path) {
     if (!ReadyViewer(state)) return;
     const ViewerState before = viewer;
-    if (!lensSystem.Load(KAVOPTIC_SOURCE_DIR "/tests/fixtures/four_aspheres_85mm.lens") ||
-        !PrepareViewer()) {
-        state.SkipWithError("cannot ready the lens with four aspheres");
+    if (!lensSystem.Load(path) || !PrepareViewer()) {
+        state.SkipWithError("cannot ready the lens");
         return;
     }
     MeasureFrames(state);
@@ -107,10 +130,24 @@ void BM_DisplayFrameFourAspheres(benchmark::State& state) {
     PrepareViewer();
     viewer = before;
 }
+
+// The same frame of the bundled lens with four of its surfaces aspheric: those traced by Newton's
+// method and drawn with four times the segments.
+void BM_DisplayFrameFourAspheres(benchmark::State& state) {
+    MeasureFramesOf(state, KAVOPTIC_SOURCE_DIR "/tests/fixtures/four_aspheres_85mm.lens");
+}
 BENCHMARK(BM_DisplayFrameFourAspheres)->Unit(benchmark::kMicrosecond);
 
+// The frame of the longest bundled lens, the 22-row Micro-Nikkor.
+void BM_DisplayFrameMicroNikkor(benchmark::State& state) {
+    MeasureFramesOf(state, KAVOPTIC_SOURCE_DIR "/lenses/micro_nikkor_200mm_f4_US5402268.lens");
+}
+BENCHMARK(BM_DisplayFrameMicroNikkor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayFrameMicroNikkor)->Name("BM_DisplayFrameMicroNikkor_10Frames")->Iterations(10);
+BENCHMARK(BM_DisplayFrameMicroNikkor)->Name("BM_DisplayFrameMicroNikkor_30Frames")->Iterations(30);
+
 // The same frame with the analysis panel shown: its analysis of the lens, the aberration plot
-// and its text. It should cost at most a tenth more than the frame without it.
+// and its text.
 void BM_DisplayFrameWithAnalysisPanel(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
     analysisPanel.visible = true;
@@ -118,6 +155,12 @@ void BM_DisplayFrameWithAnalysisPanel(benchmark::State& state) {
     analysisPanel.visible = false;
 }
 BENCHMARK(BM_DisplayFrameWithAnalysisPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayFrameWithAnalysisPanel)
+    ->Name("BM_DisplayFrameWithAnalysisPanel_10Frames")
+    ->Iterations(10);
+BENCHMARK(BM_DisplayFrameWithAnalysisPanel)
+    ->Name("BM_DisplayFrameWithAnalysisPanel_30Frames")
+    ->Iterations(30);
 
 // The same frame with the analysis panel shown and colour on: the fans at F, d and C, and in the
 // panel the colour analysis, three aberration curves, the colour lines and the focal shift plot.
@@ -187,6 +230,32 @@ BENCHMARK(BM_DisplayFrameWithPageWhileDragging)
     ->DenseRange(0, kAnalysisPageCount - 1)
     ->Unit(benchmark::kMicrosecond);
 
+// The frame with each page shown after a refocus without a button held (the object 1 mm nearer
+// and back every frame, as the first frame after a drag or an f-number key would find the
+// lens), the ray origin 7 mm off the axis: every page computed in full, the field and MTF pages
+// with their whole grids. Against BM_DisplayFrameWithPageWhileDragging, what refining costs.
+void BM_FocusStepFrameWithPage(benchmark::State& state) {
+    if (!ReadyViewer(state)) return;
+    const ViewerState before = viewer;
+    analysisPanel.visible = true;
+    analysisPanel.page = static_cast<int>(state.range(0));
+    viewer.rayOrigin.y = 7.0f;
+    int step = 0;
+    MeasureFrames(state, [&] {
+        viewer.focusDistance = before.focusDistance - ((step++ % 2 == 0) ? 1.0f : 0.0f);
+        lensSystem.Focus(viewer.focusDistance);
+        viewer.rayOrigin.z = lensSystem.imageZ;
+        Display();
+    });
+    analysisPanel.visible = false;
+    analysisPanel.page = 0;
+    lensSystem.Focus(before.focusDistance);
+    viewer = before;
+}
+BENCHMARK(BM_FocusStepFrameWithPage)
+    ->DenseRange(0, kAnalysisPageCount - 1)
+    ->Unit(benchmark::kMicrosecond);
+
 // One pointer move with the middle button held (a refocus and a move of the ray origin) and the
 // frame it asks for. The pointer goes 10 pixels right and up, then back, so that the view stays
 // near the start-up one for the whole run.
@@ -197,49 +266,16 @@ void BM_MiddleDragEventAndFrame(benchmark::State& state) {
     const ViewerState before = viewer;
     Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
     int step = 0;
-    for (auto _ : state) {
+    MeasureFrames(state, [&] {
         const int offset = (step++ % 2 == 0) ? 10 : 0;
         Motion(x + offset, y - offset);
         Display();
-        glFinish();
-    }
+    });
     Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x, y);
     // Back to the start-up view for whatever runs next.
     lensSystem.Focus(before.focusDistance);
     viewer = before;
 }
 BENCHMARK(BM_MiddleDragEventAndFrame)->Unit(benchmark::kMicrosecond);
-
-// The frame with each page shown after a refocus without a button held (the object 1 mm nearer
-// and back every frame, as the = and - keys or the first frame after a drag would change it),
-// the ray origin 7 mm off the axis: every page computed in full, the field and MTF pages with
-// their whole grids. Against BM_DisplayFrameWithPageWhileDragging, what refining costs.
-void BM_FocusStepFrameWithPage(benchmark::State& state) {
-    if (!ReadyViewer(state)) return;
-    const ViewerState before = viewer;
-    analysisPanel.visible = true;
-    analysisPanel.page = static_cast<int>(state.range(0));
-    viewer.rayOrigin.y = 7.0f;
-    Display();
-    glFinish();
-    const std::size_t allocations = AllocationCount();
-    int step = 0;
-    for (auto _ : state) {
-        viewer.focusDistance = before.focusDistance - ((step++ % 2 == 0) ? 1.0f : 0.0f);
-        lensSystem.Focus(viewer.focusDistance);
-        viewer.rayOrigin.z = lensSystem.imageZ;
-        Display();
-        glFinish();
-    }
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(AllocationCount() - allocations), benchmark::Counter::kAvgIterations);
-    analysisPanel.visible = false;
-    analysisPanel.page = 0;
-    lensSystem.Focus(before.focusDistance);
-    viewer = before;
-}
-BENCHMARK(BM_FocusStepFrameWithPage)
-    ->DenseRange(0, kAnalysisPageCount - 1)
-    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

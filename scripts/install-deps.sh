@@ -2,14 +2,16 @@
 # Installs the Debian packages that are missing for a purpose: "viewer" (compile and run the
 # viewer alone, what `make run` needs), "build" (every program, the tests and the benchmarks) or
 # "test" (also the test tools: a virtual X display, input and screenshot tools, an SVG
-# rasteriser, the fuzzer runtime). Uses sudo when not run as root; without root and without sudo
+# rasteriser, the fuzzer runtime and the symbolizer that gives a sanitizer's report its function
+# names). Uses sudo when not run as root; without root and without sudo
 # it says what to install and stops. Does nothing when all are present.
 set -euo pipefail
 
 viewer_packages=(g++ make cmake freeglut3-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev)
 build_packages=("${viewer_packages[@]}" nlohmann-json3-dev libgtest-dev libgmock-dev
     libbenchmark-dev)
-test_packages=(xvfb xauth xdotool x11-apps imagemagick librsvg2-bin clang libclang-rt-14-dev)
+test_packages=(xvfb xauth xdotool x11-apps imagemagick librsvg2-bin clang libclang-rt-14-dev
+    llvm-14)
 
 case "${1:-build}" in
     viewer) wanted=("${viewer_packages[@]}") ;;

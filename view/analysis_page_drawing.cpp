@@ -812,18 +812,42 @@ bool BeamClipperColour(const BeamFootprint& beam, int row, float rgb[3]) {
     return true;
 }
 
-void DrawAnalysisPanelOn(const PanelView& view, int page, const char* title, int windowWidth,
-                         int windowHeight, PanelCanvas& canvas) {
-    if (page < 0 || page >= kAnalysisPageCount) return;
-    PanelPlace place;
+namespace {
+
+// Where the panel stands for a title in a window of windowWidth by windowHeight pixels; false
+// when the window has no room for one line between the bars.
+bool PlacePanel(const char* title, int windowWidth, int windowHeight, PanelPlace& place) {
     place.x = kPanelMargin;
     place.y = kPanelBarHeight + kPanelMargin;
     place.width = std::min(kPanelMaxWidth, windowWidth - 2 * kPanelMargin);
     place.maxChars = (place.width - 2 * kPad) / kChar;
     place.room = windowHeight - 2 * kPanelBarHeight - 2 * kPanelMargin;  // between the bars
-    if (place.maxChars < 1 || place.room < kLine + 2 * kPad) return;     // no room for one line
+    if (place.maxChars < 1 || place.room < kLine + 2 * kPad) return false;
     place.titleLines = WrappedLineCount(title, place.maxChars);
     place.contentTop = place.y + kPad + place.titleLines * kLine;
+    return true;
+}
+
+}  // namespace
+
+PixelArea AnalysisPanelAreaOf(const PanelView& view, int page, const char* title, int windowWidth,
+                              int windowHeight) {
+    PanelPlace place;
+    if (page < 0 || page >= kAnalysisPageCount ||
+        !PlacePanel(title, windowWidth, windowHeight, place)) {
+        return {};
+    }
+    const int height = kPageDrawings[page].draw(view, place, nullptr);
+    return {place.x, place.y, place.x + place.width, place.y + height};
+}
+
+void DrawAnalysisPanelOn(const PanelView& view, int page, const char* title, int windowWidth,
+                         int windowHeight, PanelCanvas& canvas) {
+    PanelPlace place;
+    if (page < 0 || page >= kAnalysisPageCount ||
+        !PlacePanel(title, windowWidth, windowHeight, place)) {
+        return;  // no room for one line
+    }
     const int height = kPageDrawings[page].draw(view, place, nullptr);
 
     // The backing, darker than the background so the text reads over rays, and its frame.

@@ -8,6 +8,7 @@
 #include "view/page_picture.h"
 #include "view/panel_canvas.h"
 #include "view/trace_mode.h"
+#include "view/view_framing.h"
 
 // The analysis panel as drawn, page by page, on a PanelCanvas: a dark backing in the top-left
 // corner of the view below the top bar, the page's title ("spot diagram, exact trace"), then
@@ -64,6 +65,12 @@ extern const std::array<PageDrawing, kAnalysisPageCount> kPageDrawings;
 // line between the bars.
 void DrawAnalysisPanelOn(const PanelView& view, int page, const char* title, int windowWidth,
                          int windowHeight, PanelCanvas& canvas);
+
+// The window pixels the panel takes for page `page` with the title `title` in a window of
+// windowWidth × windowHeight pixels, y down from the top: what DrawAnalysisPanelOn covers, an
+// empty area where it draws nothing.
+PixelArea AnalysisPanelAreaOf(const PanelView& view, int page, const char* title, int windowWidth,
+                              int windowHeight);
 
 // The colours the pages draw in, RGB: the ray aberration curves, meridional and sagittal; the
 // spots without colour; the beam's cells that pass, that no ray reaches or that leave with no

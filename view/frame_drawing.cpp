@@ -109,7 +109,7 @@ void DrawMarkLabels(const LensSystem& lens, const FrameView& view, Canvas& canva
 void DrawHelpOverlay(const FrameView& view, Canvas& canvas) {
     const std::vector<HelpLine>& lines = HelpLines();
     std::size_t longest = 0;
-    for (const HelpLine& line : lines) longest = std::max(longest, std::string(line.text).size());
+    for (const HelpLine& line : lines) longest = std::max(longest, std::strlen(line.text));
     const int padding = 12;
     const int lineHeight = 16;
     const int boxWidth = static_cast<int>(longest) * 9 + 2 * padding;

@@ -8,7 +8,14 @@
 
 namespace {
 
-constexpr float kBarHeight = 25.0f;
+constexpr int kBarHeight = 25;
+
+// The pan, in world units at `scale`, that takes a point from the window's centre to the centre
+// of [low, high) (window pixels, and `room` more pixels toward the window's far edge on the
+// first axis: the second axis runs down from the top, the view's up).
+float Shift(int size, int low, int high, float room, float scale) {
+    return (static_cast<float>(size - low - high) + room) / scale;
+}
 
 // A box in world coordinates that grows to take in points.
 struct Bounds {
@@ -27,11 +34,19 @@ struct Bounds {
     bool Empty() const { return zMin > zMax; }
 };
 
-// The placement that fits the box into the drawing area; scale may come out below 1.
-ViewPlacement Fit(const Bounds& b, int width, int height) {
-    const float areaWidth = static_cast<float>(width) - 2.0f * kFrameMargin;
+// Whether the area has pixels left inside its margins and above the label room: an area without
+// them (below a tall panel in a low window) fits the box at no zoom at all.
+bool HasRoom(const PixelArea& area) {
+    return static_cast<float>(area.x1 - area.x0) > 2.0f * kFrameMargin &&
+           static_cast<float>(area.y1 - area.y0) > 2.0f * kFrameMargin + kFrameLabelRoom;
+}
+
+// The placement that fits the box into the drawing area; scale may come out below 1. The box's
+// centre goes to the area's centre, half the label room up.
+ViewPlacement Fit(const Bounds& b, int width, int height, const PixelArea& area) {
+    const float areaWidth = static_cast<float>(area.x1 - area.x0) - 2.0f * kFrameMargin;
     const float areaHeight =
-        static_cast<float>(height) - 2.0f * (kBarHeight + kFrameMargin) - kFrameLabelRoom;
+        static_cast<float>(area.y1 - area.y0) - 2.0f * kFrameMargin - kFrameLabelRoom;
     const float dz = b.zMax - b.zMin;
     const float dy = b.yMax - b.yMin;
     const float inf = std::numeric_limits<float>::infinity();
@@ -42,15 +57,23 @@ ViewPlacement Fit(const Bounds& b, int width, int height) {
     if (!std::isfinite(pixelsPerMm) || pixelsPerMm <= 0.0f) pixelsPerMm = 0.5f;
     ViewPlacement p;
     p.scale = 2.0f * pixelsPerMm;
-    p.panX = -(b.zMin + b.zMax) / 2.0f;
-    // The box's centre half the label room above the window's centre.
-    p.panY = kFrameLabelRoom / p.scale - (b.yMin + b.yMax) / 2.0f;
+    p.panX = Shift(width, area.x0, area.x1, 0.0f, p.scale) - (b.zMin + b.zMax) / 2.0f;
+    p.panY = Shift(height, area.y0, area.y1, kFrameLabelRoom, p.scale) - (b.yMin + b.yMax) / 2.0f;
     return p;
 }
 
 }  // namespace
 
+PixelArea BetweenTheBars(int width, int height) {
+    return PixelArea{0, kBarHeight, width, height - kBarHeight};
+}
+
 ViewPlacement FrameLens(const LensSystem& lens, const Point& rayOrigin, int width, int height) {
+    return FrameLensIn(lens, rayOrigin, width, height, BetweenTheBars(width, height));
+}
+
+ViewPlacement FrameLensIn(const LensSystem& lens, const Point& rayOrigin, int width, int height,
+                          const PixelArea& area) {
     const float halfMax = lens.MaxAperture() * 0.5f;
     Bounds b;
     for (const LensElement& e : lens.elements) {
@@ -78,14 +101,20 @@ ViewPlacement FrameLens(const LensSystem& lens, const Point& rayOrigin, int widt
     Bounds withObject = b;
     withObject.Add(lens.objectDistance, halfMax);
     withObject.Add(lens.objectDistance, -halfMax);
-    const ViewPlacement all = Fit(withObject, width, height);
-    if (all.scale >= 1.0f) return all;
-    ViewPlacement p = Fit(b, width, height);
+    // Without room the object plane is not in the frame, which then needs less than a zoom of 1.
+    ViewPlacement all = Fit(withObject, width, height, area);
+    if (all.scale >= 1.0f && HasRoom(area)) {
+        all.objectPlane = true;
+        return all;
+    }
+    ViewPlacement p = Fit(b, width, height, area);
     if (p.scale < 1.0f) {
         // The zoom never goes below 1: keep the centre.
-        const float yCentre = kFrameLabelRoom / p.scale - p.panY;
+        const float zCentre = Shift(width, area.x0, area.x1, 0.0f, p.scale) - p.panX;
+        const float yCentre = Shift(height, area.y0, area.y1, kFrameLabelRoom, p.scale) - p.panY;
         p.scale = 1.0f;
-        p.panY = kFrameLabelRoom / p.scale - yCentre;
+        p.panX = Shift(width, area.x0, area.x1, 0.0f, p.scale) - zCentre;
+        p.panY = Shift(height, area.y0, area.y1, kFrameLabelRoom, p.scale) - yCentre;
     }
     return p;
 }

@@ -14,6 +14,7 @@
 #include "paraxial/lens_preparation.h"
 #include "tests/support/process.h"
 #include "tests/support/reference_optics.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
@@ -271,9 +272,33 @@ TEST(Report, UsageErrorsExitWithStatus2) {
 TEST(Report, HelpPrintsTheUsageAndSucceeds) {
     const ProcessResult run = RunReport({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out.rfind("Usage: kavoptic-report [--focus MM] [--fstop N] <lens file>\n", 0), 0u)
+    EXPECT_EQ(run.out.rfind("Usage: kavoptic-report [--focus MM] [--fstop N] [--glass "
+                            "NAME=INDEX]... [--svg FILE]\n",
+                            0),
+              0u)
         << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// Every option the report takes is in the usage lines at the top and explained below them, in
+// --help and in the usage a usage error prints.
+TEST(Report, TheUsageListsEveryOption) {
+    const char* const options[] = {"--focus MM", "--fstop N",    "--glass NAME=INDEX",
+                                   "--svg FILE", "--analysis",   "--origin-y MM",
+                                   "--coc MM",   "--format WxH", "--wavelengths NM,NM,NM",
+                                   "--help"};
+    const ProcessResult help = RunReport({"--help"});
+    const ProcessResult error = RunReport({"--bogus", BundledLensPath()});
+    for (const std::string& usage :
+         {help.out, error.err.substr(error.err.find("Usage: kavoptic-report"))}) {
+        const std::string synopsis = usage.substr(0, usage.find("\n\n"));
+        const std::string explained = usage.substr(synopsis.size());
+        for (const char* option : options) {
+            SCOPED_TRACE(option);
+            EXPECT_NE(synopsis.find(option), std::string::npos) << synopsis;
+            EXPECT_NE(explained.find("\n  " + std::string(option)), std::string::npos) << explained;
+        }
+    }
 }
 
 // --svg writes the start-up view with the options applied; the JSON is printed as without it.
@@ -297,10 +322,34 @@ TEST(ReportSvg, AFileThatCannotBeWrittenFailsWithStatus1AndAMissingNameIsAUsageE
     const ProcessResult unwritable = RunReport({"--svg", "/nonexistent-dir/view.svg", lens});
     EXPECT_EQ(unwritable.exitStatus, 1);
     EXPECT_EQ(unwritable.out, "");
-    EXPECT_EQ(unwritable.err, "kavoptic-report: cannot write /nonexistent-dir/view.svg.\n");
+    EXPECT_EQ(unwritable.err,
+              "kavoptic-report: cannot write /nonexistent-dir/view.svg: No such file or "
+              "directory.\n");
 
     const ProcessResult missing = RunReport({lens, "--svg"});
     EXPECT_EQ(missing.exitStatus, 2);
     EXPECT_EQ(missing.err.rfind("kavoptic-report: --svg needs a file name\n", 0), 0u)
         << missing.err;
+}
+
+// On a file system that fills up, --svg fails with the reason and leaves what was there: an
+// older picture stays whole, and where there was none, none appears.
+TEST(ReportSvg, OnAFullFileSystemFailsWithTheReasonAndLeavesTheOldFileWhole) {
+    SmallTmpfs disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string old = disk.path() + "/old.svg";
+    std::ofstream(old) << "the older picture";
+    disk.Fill();
+    for (const std::string& path : {old, disk.path() + "/new.svg"}) {
+        SCOPED_TRACE(path);
+        const ProcessResult run = RunReport({"--svg", path, BundledLensPath()});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "kavoptic-report: cannot write " + path + ": No space left on device.\n");
+    }
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{"old.svg"});
+    std::ifstream in(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "the older picture");
 }

@@ -809,6 +809,29 @@ TEST_F(ViewerEndToEnd, PWritesThePictureOfTheWindowAsAPng) {
     ExpectEscapeQuitsWithStatusZero();
 }
 
+// Fifty presses of p in one burst, faster than frames are drawn: fifty pictures, each whole,
+// and no more.
+TEST_F(ViewerEndToEnd, EveryPPressOfABurstSavesOnePicture) {
+    std::vector<std::string> burst = {"key", "--delay", "0"};
+    for (int i = 0; i < 50; ++i) burst.push_back("p");
+    Xdo(burst);
+    const std::string last = workDir_ + "/" + kBundledStem + "-50.png";
+    Image saved;
+    ASSERT_TRUE(WaitForPng(last, saved)) << "no PNG at " << last << "\n" << viewer_->Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // no more than fifty come
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir_)) {
+        Image image;
+        EXPECT_TRUE(LoadPng(entry.path().string(), image)) << entry.path();
+        // The frame as shown, the bottom line aside: it tells of the pictures saved before.
+        EXPECT_TRUE(image.SameIn(first_, Box{0, 0, kWidth, kHeight - kBar})) << entry.path();
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 50);
+
+    ExpectEscapeQuitsWithStatusZero();
+}
+
 TEST_F(ViewerEndToEnd, SWritesAnSvgThatRasterisesToNearlyTheSamePicture) {
     Key("s");
     const std::string svg = workDir_ + "/" + kBundledStem + "-1.svg";

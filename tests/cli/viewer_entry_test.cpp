@@ -155,15 +155,16 @@ TEST(ViewerEntry, HundredThousandRowLensStartsTheViewer) {
     EXPECT_EQ(run.out, kBanner);
 }
 
-// Without an X display the viewer says so in one line, after the banner, and names xvfb-run;
-// GLUT is never reached (it would print "failed to open display" to standard error).
+// Without an X display the viewer says so in one line, after the banner, and gives the command
+// to run instead: xvfb-run before the viewer as it was reached and its arguments; GLUT is never
+// reached (it would print "failed to open display" to standard error).
 TEST(ViewerEntry, WithoutAnXDisplaySaysWhatItNeedsAndEndsWithStatusOne) {
     const struct {
         const char* name;
         std::vector<std::string> env;
         const char* reason;
     } cases[] = {{"Unset", {"-u", "DISPLAY"}, "(DISPLAY is not set)"},
-                 {"Empty", {"DISPLAY="}, "(DISPLAY is not set)"},
+                 {"Empty", {"DISPLAY="}, "(DISPLAY is empty)"},
                  {"NoServer", {"DISPLAY=:4711"}, "(cannot open the display ':4711')"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +179,22 @@ TEST(ViewerEntry, WithoutAnXDisplaySaysWhatItNeedsAndEndsWithStatusOne) {
         ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
         const std::string message = run.out.substr(kBanner.size());
         EXPECT_EQ(message, std::string("kavoptic needs an X display for its window ") + c.reason +
-                               "; without one, run it under xvfb-run: xvfb-run -a kavoptic " +
-                               BundledLensPath() + "\n");
+                               "; without one, run it under xvfb-run: xvfb-run -a " + kViewer +
+                               " " + BundledLensPath() + "\n");
     }
+}
+
+// The hint's command is the one typed, the options kept, in a form the shell takes back.
+TEST(ViewerEntry, WithoutAnXDisplayTheHintRepeatsTheCommandAsTyped) {
+    std::ifstream bundled(BundledLensPath());
+    std::ostringstream text;
+    text << bundled.rdbuf();
+    const TempFile lens(text.str(), "my lens.lens");
+    const ProcessResult run = RunProcess(
+        {"/usr/bin/env", "-u", "DISPLAY", kViewer, "--glass", "L-TIM28_MOLD=1.68948", lens.path()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::size_t at = run.out.find("xvfb-run: ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(at), std::string("xvfb-run: xvfb-run -a ") + kViewer +
+                                      " --glass L-TIM28_MOLD=1.68948 '" + lens.path() + "'\n");
 }

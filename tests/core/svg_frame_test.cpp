@@ -1,12 +1,18 @@
 // The frame as an SVG document: the picture the window shows, written as plain SVG text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/test_paths.h"
+#include "view/canvas.h"
+#include "view/frame_drawing.h"
 #include "view/frame_view.h"
 #include "view/svg_canvas.h"
 
@@ -96,6 +102,159 @@ TEST(SvgFrame, HiddenRaysLeaveOutTheFanAndTheRayOrigin) {
     EXPECT_EQ(CountOf(svg, "width=\"3\" height=\"3\""), 0);
     EXPECT_EQ(CountOf(svg, "width=\"5\" height=\"5\" fill=\"#ffff00\""), 2);  // F and F'
 }
+
+// ---------------------------------------------------------------------------------------------
+// Element by element against the frame's drawing calls
+
+// One element of the document as the frame's drawing calls describe it, in SVG's pixels (y down
+// from the top), worked out here from the view: a world point (z, y) lies at
+// x = width/2 - scale/2 (z + panX), y = height/2 - scale/2 (y + panY).
+struct Element {
+    std::string kind;  // "line", "rect" or "text"
+    std::vector<double> numbers;
+    std::string colour;
+    std::string text;
+};
+
+// A canvas that writes down what the frame asks of it, as the elements it should become.
+class ExpectedElements : public Canvas {
+public:
+    explicit ExpectedElements(const FrameView& view) : view_(view) {}
+
+    void SetColor(float r, float g, float b) override { colour_ = SvgColor(r, g, b); }
+    void SetLineWidth(float width) override { width_ = width; }
+    void Segment(float z0, float y0, float z1, float y1) override {
+        if (!std::isfinite(z0) || !std::isfinite(y0) || !std::isfinite(z1) || !std::isfinite(y1))
+            return;
+        elements.push_back({"line", {X(z0), Y(y0), X(z1), Y(y1), width_}, colour_, ""});
+    }
+    void Dot(float z, float y, float size) override {
+        elements.push_back(
+            {"rect", {X(z) - size / 2.0, Y(y) - size / 2.0, size, size}, colour_, ""});
+    }
+    void FillRect(int x0, int y0, int x1, int y1) override {
+        elements.push_back({"rect",
+                            {double(std::min(x0, x1)), double(std::min(y0, y1)),
+                             double(std::abs(x1 - x0)), double(std::abs(y1 - y0))},
+                            colour_,
+                            ""});
+    }
+    void Label(float x, float y, const char* text) override {
+        if (x < 0.0f || y < 0.0f || x > view_.width || y > view_.height || text[0] == '\0') return;
+        elements.push_back(
+            {"text", {x, view_.height - double(y), 9.0 * std::string(text).size()}, colour_, text});
+    }
+    void StatusText(int x, int y, const char* text) override {
+        // The status lines' pixel space runs from 0 to size - 1 across the window.
+        Label(float(x * double(view_.width) / (view_.width - 1)),
+              float(y * double(view_.height) / (view_.height - 1)), text);
+    }
+
+    std::vector<Element> elements;
+
+private:
+    double X(float z) const {
+        return view_.width / 2.0 - view_.scale / 2.0 * (double(z) + view_.panX);
+    }
+    double Y(float y) const {
+        return view_.height / 2.0 - view_.scale / 2.0 * (double(y) + view_.panY);
+    }
+
+    FrameView view_;
+    std::string colour_ = "#ffffff";
+    double width_ = 1.0;
+};
+
+// The elements of the document after its background, in order.
+std::vector<Element> DocumentElements(const std::string& svg) {
+    const std::regex line(
+        "<line x1=\"([^\"]+)\" y1=\"([^\"]+)\" x2=\"([^\"]+)\" y2=\"([^\"]+)\" "
+        "stroke=\"(#[0-9a-f]+)\" stroke-width=\"([^\"]+)\"/>");
+    const std::regex rect(
+        "<rect x=\"([^\"]+)\" y=\"([^\"]+)\" width=\"([^\"]+)\" "
+        "height=\"([^\"]+)\" fill=\"(#[0-9a-f]+)\"/>");
+    const std::regex text(
+        "<text x=\"([^\"]+)\" y=\"([^\"]+)\" fill=\"(#[0-9a-f]+)\" "
+        "textLength=\"([^\"]+)\" lengthAdjust=\"spacingAndGlyphs\">(.*)</text>");
+    std::vector<Element> elements;
+    std::istringstream rows(svg);
+    std::string row;
+    int rects = 0;
+    std::smatch m;
+    while (std::getline(rows, row)) {
+        if (std::regex_match(row, m, line)) {
+            elements.push_back({"line",
+                                {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]),
+                                 std::stod(m[6])},
+                                m[5],
+                                ""});
+        } else if (std::regex_match(row, m, rect)) {
+            if (rects++ == 0) continue;  // the background
+            elements.push_back(
+                {"rect",
+                 {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])},
+                 m[5],
+                 ""});
+        } else if (std::regex_match(row, m, text)) {
+            elements.push_back(
+                {"text", {std::stod(m[1]), std::stod(m[2]), std::stod(m[4])}, m[3], m[5]});
+        }
+    }
+    return elements;
+}
+
+struct PanCase {
+    const char* name;
+    float scaleFactor;
+    float panX, panY;
+    float originY;
+    TraceMode mode;
+};
+
+void PrintTo(const PanCase& c, std::ostream* os) { *os << c.name; }
+
+class SvgElements : public testing::TestWithParam<PanCase> {};
+
+// Every line, dot, rectangle and text of the document is the frame's, in its order, colour,
+// width and place: after a vertical pan and with the ray origin off the axis, where a picture
+// turned upside down (or any part of it) no longer looks like the one the right way up.
+TEST_P(SvgElements, AreTheFramesDrawingCallsInTheirPlaces) {
+    const PanCase& c = GetParam();
+    StartView start;
+    start.view.scale *= c.scaleFactor;
+    start.view.panX = c.panX;
+    start.view.panY = c.panY;
+    start.view.rayOrigin.y = c.originY;
+    start.view.traceMode = c.mode;
+
+    LensSystem copy = start.lens;
+    ExpectedElements expected(start.view);
+    DrawFrame(copy, start.view, expected);
+    const std::vector<Element> written = DocumentElements(FrameSvg(start.lens, start.view));
+
+    ASSERT_EQ(written.size(), expected.elements.size());
+    ASSERT_GT(written.size(), 200u);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const Element& e = expected.elements[i];
+        const Element& w = written[i];
+        SCOPED_TRACE("element " + std::to_string(i) + ": " + e.kind + " " + e.text);
+        ASSERT_EQ(w.kind, e.kind);
+        EXPECT_EQ(w.colour, e.colour);
+        EXPECT_EQ(w.text, XmlEscape(e.text));
+        ASSERT_EQ(w.numbers.size(), e.numbers.size());
+        for (std::size_t k = 0; k < e.numbers.size(); ++k) {
+            EXPECT_NEAR(w.numbers[k], e.numbers[k], 1e-3 + 1e-6 * std::fabs(e.numbers[k]));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SvgElements,
+    testing::Values(PanCase{"PannedUpOriginAbove", 1.0f, 0.0f, 37.5f, 6.0f, TraceMode::Precise},
+                    PanCase{"PannedDownOriginBelow", 2.5f, 12.0f, -21.0f, -4.5f,
+                            TraceMode::Precise},
+                    PanCase{"ThickLensPannedUp", 1.7f, -30.0f, 15.0f, 9.0f, TraceMode::ThickLens}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
 
 struct ColorCase {
     float r, g, b;

@@ -263,4 +263,33 @@ TEST(AnalysisPages, TheBeamsCellsReadBackInTheColoursOfWhatStopsThem) {
     }
 }
 
+// The panel's area, which f frames the lens beside, is the backing each page draws: its
+// right edge and its bottom, window pixels y down.
+TEST(AnalysisPages, ThePanelsAreaIsTheBackingOfThePageShown) {
+    StartOn(BundledLensPath());
+    analysisPanel.visible = true;
+    viewer.rayOrigin.y = 12.0f;
+    for (int page = 0; page < kAnalysisPageCount; ++page) {
+        SCOPED_TRACE(kAnalysisPages[page].name);
+        analysisPanel.page = page;
+        const Capture panel = CapturePanel();
+        float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
+        for (const CapturedPrimitive& p : panel.Polygons()) {
+            if (!p.vertices[0].HasColor(0.01f, 0.01f, 0.03f)) continue;
+            for (const CapturedVertex& v : p.vertices) {
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
+                low = std::min(low, v.y);
+                high = std::max(high, v.y);
+            }
+        }
+        ASSERT_LT(left, right) << "no backing drawn";
+        const PixelArea area = AnalysisPanelArea(viewer.windowWidth, viewer.windowHeight);
+        EXPECT_EQ(area.x0, static_cast<int>(std::lround(left)));
+        EXPECT_EQ(area.x1, static_cast<int>(std::lround(right)));
+        EXPECT_EQ(area.y0, static_cast<int>(std::lround(viewer.windowHeight - high)));
+        EXPECT_EQ(area.y1, static_cast<int>(std::lround(viewer.windowHeight - low)));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The ray-fan drawing in the test window: each path's steps as separate segments in the fan
 // colour, and where the fan's rays are aimed and end.
-#include "trace/ray_fan_drawing.h"
+#include "app/ray_fan_drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -35,8 +35,13 @@ ProcessResult Run(const std::vector<std::string>& argv, double timeoutSeconds,
     ProcessResult result;
     int outPipe[2];
     int errPipe[2];
-    if (argv.empty() || pipe(outPipe) != 0) return result;
-    if (pipe(errPipe) != 0) {
+    // Close-on-exec: another thread of the test may start a child of its own at this moment,
+    // and a child that inherited these pipes would hold them open, so that this run would see
+    // no end of its output until that other child ended (or the timeout: the 20-second stalls
+    // of the viewer tests, whose xdotool searches ran beside the viewer's own start). The ends
+    // duplicated onto this child's standard streams do not keep the flag.
+    if (argv.empty() || pipe2(outPipe, O_CLOEXEC) != 0) return result;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
         return result;
@@ -44,7 +49,7 @@ ProcessResult Run(const std::vector<std::string>& argv, double timeoutSeconds,
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDONLY);
+        const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);

@@ -1,4 +1,4 @@
-#include "trace/ray_fan_drawing.h"
+#include "app/ray_fan_drawing.h"
 
 #include "app/gl_canvas.h"
 #include "view/fan_drawing.h"

@@ -4,7 +4,8 @@
 #include "lens/lens_system.h"
 #include "trace/ray_path.h"
 
-// Drawing of traced rays in world coordinates (z, y), with the GL projection in force.
+// Drawing of traced rays in world coordinates (z, y), with the GL projection in force: the fan
+// drawing of view/fan_drawing.h on the GL canvas.
 
 // Draws each step of the path as its own line segment, in the fan colour; nothing for fewer
 // than two points. A step with a non-finite end is left out.
