@@ -140,6 +140,11 @@ const FrameCase kFrameCases[] = {
     {"colour, spot diagrams", 1.0f, 0.0f, 0.0f, 6.0f, true, false, TraceMode::Precise, true, 0, 1},
     {"beam at the stop off the axis", 1.0f, 0.0f, 0.0f, 14.0f, true, false, TraceMode::Precise,
      false, 0, 2},
+    {"across the frame off the axis", 1.0f, 0.0f, 0.0f, 5.0f, true, false, TraceMode::Precise,
+     false, 0, 3},
+    {"MTF chart off the axis", 1.0f, 0.0f, 0.0f, 9.0f, true, false, TraceMode::Precise, false, 0,
+     4},
+    {"colour, MTF chart", 1.0f, 0.0f, 0.0f, 0.0f, true, false, TraceMode::Precise, true, 0, 4},
 };
 
 class AtlasFrames : public ::testing::TestWithParam<std::string> {};
