@@ -2,7 +2,8 @@
 // in a frame where its inputs changed (while the user drags: the ray origin moves every
 // iteration between two heights), and the check a frame makes when nothing changed. The spot
 // page also with colour on (the spots at F, d and C); the beam page also as a refocus leaves it,
-// its axis's beam traced again. Each page is computed once before the timed loop, as the first
+// its axis's beam traced again; the field and MTF pages also as a drag has them, sampled coarsely
+// (the MTF page with colour on too). Each page is computed once before the timed loop, as the first
 // frame showing it does; "allocs" counts the operator new calls per iteration after that.
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,8 @@ enum class Run {
     Unchanged,     // nothing changed: UpdatePage only checks its inputs
     Colour,        // changed, with colour on
     AxisRetraced,  // changed, and the beam's axis traced again, as after a refocus
+    Dragging,      // changed with a mouse button held: coarse where the page samples so
+    DraggingColour,
 };
 
 struct LensUnderTest {
@@ -67,7 +70,8 @@ const LensUnderTest& Ready(const char* file) {
 
 void MeasurePage(benchmark::State& state, const char* file, int page, Run run) {
     const LensUnderTest& l = Ready(file);
-    if (run == Run::Colour && !l.hasColour) {
+    const bool colour = run == Run::Colour || run == Run::DraggingColour;
+    if (colour && !l.hasColour) {
         state.SkipWithError("the lens has no colour");
         return;
     }
@@ -75,7 +79,8 @@ void MeasurePage(benchmark::State& state, const char* file, int page, Run run) {
     pages = AnalysisPages();
     PageRequest request;
     request.lens = &l.lens;
-    request.colour = run == Run::Colour ? &l.colour : nullptr;
+    request.colour = colour ? &l.colour : nullptr;
+    request.dragging = run == Run::Dragging || run == Run::DraggingColour;
     // The ray origin at 0.6 and 0.62 of the frame's half diagonal, as a drag moves it.
     const float heights[2] = {0.6f * kFrameHalfDiagonalMm, 0.62f * kFrameHalfDiagonalMm};
     request.rayOrigin = Point(0.0f, heights[0], l.lens.imageZ);
@@ -106,9 +111,17 @@ const bool kRegistered = [] {
         {1, Run::Colour, "BM_Page_SpotDiagram_Colour"},
         {2, Run::Changed, "BM_Page_Beam"},
         {2, Run::AxisRetraced, "BM_Page_Beam_AxisRetraced"},
+        {3, Run::Changed, "BM_Page_Field"},
+        {3, Run::Dragging, "BM_Page_Field_Dragging"},
+        {4, Run::Changed, "BM_Page_Mtf"},
+        {4, Run::Dragging, "BM_Page_Mtf_Dragging"},
+        {4, Run::Colour, "BM_Page_Mtf_Colour"},
+        {4, Run::DraggingColour, "BM_Page_Mtf_Colour_Dragging"},
         {0, Run::Unchanged, "BM_Page_RayAberration_Unchanged"},
         {1, Run::Unchanged, "BM_Page_SpotDiagram_Unchanged"},
         {2, Run::Unchanged, "BM_Page_Beam_Unchanged"},
+        {3, Run::Unchanged, "BM_Page_Field_Unchanged"},
+        {4, Run::Unchanged, "BM_Page_Mtf_Unchanged"},
     };
     for (const PageRun& r : runs) {
         for (const char* file : kBundledLenses) {

@@ -5,21 +5,17 @@
 // start-up of a lens whose f-number search finds nothing behind a million rows of air.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "analysis/colour_analysis.h"
-#include "analysis/field_analysis.h"
 #include "analysis/image_analysis.h"
 #include "bench/allocation_count.h"
 #include "dispersion/colour_lenses.h"
@@ -422,70 +418,5 @@ void BM_AimedChiefRay(benchmark::State& state, const char* file) {
     state.counters["traces"] = traces;
 }
 LENS_BENCHMARK(BM_AimedChiefRay);
-
-// The field page's and the MTF page's work per frame (AnalyzeField for the page), on every
-// bundled lens readied as at start-up, with the ray origin a third of the way to the corner of
-// 36x24 (its through-focus curve then needs a grid of its own): refined, with the full grid, as
-// a frame when the input stops, and coarse, as a frame while the user drags. Run once before
-// the timed loop, as the first frame would be; "rays" counts the grid rays aimed per frame.
-void FieldPage(benchmark::State& state, const std::string& file, bool field, int grid,
-               bool colour) {
-    const LensSystem& lens = PreparedLens(file.c_str());
-    FieldSettings settings;
-    settings.field = field;
-    settings.mtf = !field;
-    settings.gridSize = grid;
-    settings.throughFocusHeightMm = kFrameHalfDiagonalMm / 3.0;
-    ColourLenses colours;
-    if (colour) {
-        if (!colours.Update(lens)) {
-            state.SkipWithError("the lens cannot be readied in colour");
-            return;
-        }
-        settings.colour = &colours;
-    }
-    FieldScratch scratch;
-    FieldAnalysis result;
-    AnalyzeField(lens, settings, scratch, result);
-    Measure(state, [&] {
-        AnalyzeField(lens, settings, scratch, result);
-        benchmark::DoNotOptimize(result.samples[kFieldHeights - 1].vignetting);
-    });
-    int rays = 0;
-    for (const FieldSample& s : result.samples) rays += field ? s.raysInStop : s.imageRaysPassed;
-    state.counters["rays"] = rays;
-    state.counters["valid"] = result.valid ? 1 : 0;
-}
-
-const bool kFieldPagesRegistered = [] {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(KAVOPTIC_SOURCE_DIR "/lenses")) {
-        if (entry.path().extension() == ".lens") files.push_back(entry.path().filename());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
-        const std::string stem = std::filesystem::path(file).stem().string();
-        for (const bool field : {true, false}) {
-            for (const bool refined : {true, false}) {
-                const std::string name = std::string(field ? "BM_FieldPage/" : "BM_MtfPage/") +
-                                         stem + (refined ? "/refined" : "/dragging");
-                const int grid = refined ? kFieldGrid : kFieldGridCoarse;
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                    FieldPage(state, file, field, grid, false);
-                })->Unit(benchmark::kMillisecond);
-            }
-        }
-    }
-    for (const bool refined : {true, false}) {
-        const std::string name = std::string("BM_MtfPageColour/") +
-                                 std::filesystem::path(kDefaultLens).stem().string() +
-                                 (refined ? "/refined" : "/dragging");
-        const int grid = refined ? kFieldGrid : kFieldGridCoarse;
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-            FieldPage(state, kDefaultLens, false, grid, true);
-        })->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
 
 }  // namespace
