@@ -21,11 +21,13 @@
 // can hold it: here its name and its computation (kAnalysisPages), in view/ its drawing on the
 // panel (kPageDrawings, view/analysis_page_drawing.h), and in the report its keys (kPageReports,
 // app/analysis_report.cpp). Adding a page: a value in AnalysisPageId before Count, its result
-// and scratch in AnalysisPages, and one row in each table (each table checks its length against
-// kAnalysisPageCount at compile time). A page's computation reads only the PageRequest and
-// writes only its own part of AnalysisPages; its drawing reads AnalysisPages; its report writes
-// its keys into the report's "analysis" object. The panel computes only the page shown, and
-// only when its inputs changed (UpdatePage); the report computes every page.
+// and scratch in AnalysisPages, and one row in each table (each table holds kAnalysisPageCount
+// rows: one row too many does not compile, and the tests, which step through every page in the
+// panel and read every page's keys in the report, fail on one too few). A page's computation reads
+// only the PageRequest and writes only its own part of AnalysisPages; its drawing reads
+// AnalysisPages; its report writes its keys into the report's "analysis" object. The panel computes
+// only the page shown, and only when its inputs changed (UpdatePage); the report computes every
+// page.
 
 // The pages, in the order Tab steps through them.
 enum class AnalysisPageId { RayAberration, SpotDiagram, Beam, Field, Mtf, Count };

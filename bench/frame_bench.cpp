@@ -198,31 +198,28 @@ BENCHMARK(BM_DisplayFrameWithPage)
     ->DenseRange(0, kAnalysisPageCount - 1)
     ->Unit(benchmark::kMicrosecond);
 
-// The frame with each page shown while the user drags the ray origin: it moves between 0.6 and
-// 0.62 of the frame's half diagonal every frame, the middle button held, so that the fans are
-// traced and the page is computed afresh in each (the field and MTF pages coarsely, as in a
-// drag). Against BM_DisplayFrameWithPage of the same page, what dragging costs.
+// The frame with each page shown while the user drags with the middle button (a refocus and a
+// move of the ray origin, from 0.6 of the frame's half diagonal), one pointer move per frame as
+// in BM_MiddleDragEventAndFrame: the fans are traced and the page computed afresh in each, the
+// beam's axis too, as the focus changes.
 void BM_DisplayFrameWithPageWhileDragging(benchmark::State& state) {
     if (!ReadyViewer(state)) return;
+    const ViewerState before = viewer;
     analysisPanel.visible = true;
     analysisPanel.page = static_cast<int>(state.range(0));
-    viewer.buttonHeld[GLUT_MIDDLE_BUTTON] = true;
-    const Point start = viewer.rayOrigin;
-    const float heights[2] = {0.6f * kFrameHalfDiagonalMm, 0.62f * kFrameHalfDiagonalMm};
+    viewer.rayOrigin.y = 0.6f * kFrameHalfDiagonalMm;
+    const int x = viewer.windowWidth / 2;
+    const int y = viewer.windowHeight / 2;
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, x, y);
     int step = 0;
-    viewer.rayOrigin.y = heights[0];
-    Display();
-    glFinish();
-    const std::size_t before = AllocationCount();
-    for (auto _ : state) {
-        viewer.rayOrigin.y = heights[++step % 2];
+    MeasureFrames(state, [&] {
+        const int offset = (step++ % 2 == 0) ? 10 : 0;
+        Motion(x + offset, y - offset);
         Display();
-        glFinish();
-    }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                  benchmark::Counter::kAvgIterations);
-    viewer.rayOrigin = start;
-    viewer.buttonHeld[GLUT_MIDDLE_BUTTON] = false;
+    });
+    Mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, x, y);
+    lensSystem.Focus(before.focusDistance);
+    viewer = before;
     analysisPanel.page = 0;
     analysisPanel.visible = false;
 }

@@ -315,16 +315,6 @@ TEST(AnalysisReport, CurvesWithoutLightAreNull) {
     EXPECT_TRUE(a["throughFocus"]["points"][0]["sagittal"].is_null());
 }
 
-// The reference's object point of the film point at height h: the axial one at h = 0.
-reference::V3 ReferenceObject(const std::vector<reference::Surface>& rows, const LensSystem& lens,
-                              double h) {
-    if (h == 0.0) return {0, 0, lens.objectDistance};
-    const analysis_checks::ReferenceObject object =
-        analysis_checks::ReferenceObjectPoint(rows, lens, h);
-    EXPECT_TRUE(object.chief.found) << "film height " << h;
-    return {0, object.y, object.z};
-}
-
 // A number the report writes in um, against the reference's to a nanometre.
 void ExpectMicrometres(const nlohmann::json& object, const std::string& key, double expected) {
     SCOPED_TRACE(key);
@@ -390,7 +380,8 @@ TEST(AnalysisReport, ThePagesKeysHoldTheReferencesSpotsFanAndBeam) {
             ExpectMicrometres(s, "airyRadiusUm", airy);
             const double h = s["imageHeightMm"].get<double>();
             const reference::ReferenceSpot ref = reference::TraceReferenceSpot(
-                rows, ReferenceObject(rows, lens, h), radius, kSpotRings, lens.imageZ, h);
+                rows, analysis_checks::ReferenceObjectOnPlane(rows, lens, h), radius, kSpotRings,
+                lens.imageZ, h);
             if (ref.nearRim) continue;
             ++spotsCompared;
             EXPECT_EQ(s["raysPassed"], ref.numbers.passed);
@@ -403,7 +394,7 @@ TEST(AnalysisReport, ThePagesKeysHoldTheReferencesSpotsFanAndBeam) {
 
         // The sagittal fan: each ray's pupil coordinate, its film x in um or the row that
         // stopped it.
-        const reference::V3 object = ReferenceObject(rows, lens, c.originY);
+        const reference::V3 object = analysis_checks::ReferenceObjectOnPlane(rows, lens, c.originY);
         ASSERT_EQ(a["sagittalFan"].size(), static_cast<std::size_t>(kAnalysisRays));
         for (int k = 0; k < kAnalysisRays; ++k) {
             SCOPED_TRACE("sagittal ray " + std::to_string(k));

@@ -32,22 +32,12 @@ BeamFootprint Beam(const LensSystem& lens, float originY) {
     return beam;
 }
 
-// The reference's object point of the film point at height h (the axial one at h = 0).
-reference::V3 ObjectOf(const std::vector<reference::Surface>& rows, const LensSystem& lens,
-                       double h) {
-    if (h == 0.0) return {0, 0, lens.objectDistance};
-    const analysis_checks::ReferenceObject object =
-        analysis_checks::ReferenceObjectPoint(rows, lens, h);
-    EXPECT_TRUE(object.chief.found) << "film height " << h;
-    return {0, object.y, object.z};
-}
-
 // Every cell inside the stop against the reference's ray to its centre: passed in both, or
 // stopped in both by the same row; a cell whose reference ray comes within a micrometre of a rim
 // is not compared. Returns the cells compared.
 int ExpectCellsMatchReference(const std::vector<reference::Surface>& rows, const LensSystem& lens,
                               double h, const BeamFootprint& beam) {
-    const reference::V3 object = ObjectOf(rows, lens, h);
+    const reference::V3 object = analysis_checks::ReferenceObjectOnPlane(rows, lens, h);
     const double radius = 0.5 * lens.ApertureStop()->aperture;
     EXPECT_DOUBLE_EQ(beam.stopRadiusMm, radius);
     int compared = 0, inStop = 0;
@@ -112,7 +102,7 @@ TEST(BeamFootprint, TheWindowCutsThePartOfTheBeamPlaneGeometryGives) {
         EXPECT_EQ(beam.imageHeightMm, h);
         EXPECT_GT(ExpectCellsMatchReference(rows, lens, h, beam), 700);
 
-        const reference::V3 object = ObjectOf(rows, lens, h);
+        const reference::V3 object = analysis_checks::ReferenceObjectOnPlane(rows, lens, h);
         const double lambda = (windowZ - double(object.z)) / (stopZ - double(object.z));
         const double discRadius = windowRadius / lambda;
         const double centreY = -double(object.y) * (1.0 - lambda) / lambda;

@@ -35,17 +35,6 @@ SpotDiagrams Spots(const LensSystem& lens, float originY, const ColourLenses* co
     return spots;
 }
 
-// The reference's object point of the film point at height h: where its own chief ray from the
-// film point meets the focused object plane (the axis's own on the axis).
-reference::V3 ReferenceObject(const std::vector<reference::Surface>& rows, const LensSystem& lens,
-                              double h) {
-    const double z = lens.objectDistance;
-    if (h == 0.0) return {0, 0, z};
-    const reference::AimedTrace chief = reference::ChiefRayFromFilm(rows, h, lens.imageZ);
-    EXPECT_TRUE(chief.found) << "film height " << h;
-    return {0, reference::HeightAt(chief.end, z), z};
-}
-
 // Spot `spot` of the film point at height h, ray by ray against the reference's rays aimed from
 // the reference's object point at the same stop points: the same verdict (unless the reference's
 // ray comes within a micrometre of a rim), and for each passing ray its landing relative to the
@@ -54,7 +43,7 @@ reference::V3 ReferenceObject(const std::vector<reference::Surface>& rows, const
 int ExpectSpotMatchesReference(const std::vector<reference::Surface>& rows, const LensSystem& lens,
                                double h, const Spot& spot) {
     EXPECT_TRUE(spot.traced);
-    const reference::V3 object = ReferenceObject(rows, lens, h);
+    const reference::V3 object = analysis_checks::ReferenceObjectOnPlane(rows, lens, h);
     const double radius = 0.5 * lens.ApertureStop()->aperture;
     std::vector<reference::V3> landings;
     bool allCompared = true;
@@ -228,7 +217,7 @@ TEST(SpotDiagram, WithColourTheSpotsAtFAndCMatchTheReference) {
             analysis_checks::SurfacesAtWavelength(path, lens, spots.wavelengthsNm[c]);
         // The reference's object point is the d-line's.
         const std::vector<reference::Surface> dRows = reference::HeldRows(path, lens);
-        const reference::V3 object = ReferenceObject(dRows, lens, 6.0);
+        const reference::V3 object = analysis_checks::ReferenceObjectOnPlane(dRows, lens, 6.0);
         const double radius = 0.5 * lens.ApertureStop()->aperture;
         int compared = 0;
         for (int i = 0; i < kSpotRays; i += 7) {

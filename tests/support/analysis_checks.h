@@ -18,6 +18,7 @@
 #include "tests/support/reference_aiming.h"
 #include "tests/support/reference_dispersion.h"
 #include "tests/support/reference_optics.h"
+#include "tests/support/reference_skew.h"
 
 namespace analysis_checks {
 
@@ -93,6 +94,16 @@ inline ReferenceObject ReferenceObjectPoint(const std::vector<reference::Surface
     object.y = object.chief.found ? reference::HeightAt(object.chief.end, object.z)
                                   : std::numeric_limits<double>::quiet_NaN();
     return object;
+}
+
+// The reference's object point of the film point at height h as a skew-ray start: where its own
+// chief ray from the film point meets the focused object plane, the axial object point at h = 0.
+inline reference::V3 ReferenceObjectOnPlane(const std::vector<reference::Surface>& surfaces,
+                                            const LensSystem& lens, double h) {
+    if (h == 0.0) return {0, 0, lens.objectDistance};
+    const ReferenceObject object = ReferenceObjectPoint(surfaces, lens, h);
+    EXPECT_TRUE(object.chief.found) << "film height " << h;
+    return {0, object.y, object.z};
 }
 
 // The chief ray's object-space angle, in degrees.
