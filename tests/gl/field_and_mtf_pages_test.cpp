@@ -372,6 +372,55 @@ TEST(FieldAndMtfPages, CoarseWhileDraggingAndRefinedWhenTheButtonIsLetGo) {
     }
 }
 
+// Lenses that give the pages little or nothing to plot: a lens of unknown dispersion with colour
+// on (the d-line's MTF, no F d C), an afocal relay, a lens that clips the beam with a window
+// rim, and a ray origin far beyond the field. The pages stay inside the window with finite
+// input and their titles. (A lens without a stop never reaches the viewer: start-up refuses it.)
+TEST(FieldAndMtfPages, SayWhatTheyCannotShowAndStayInsideTheWindow) {
+    struct Case {
+        const char* fixture;
+        bool colour;
+        float originY;
+    };
+    const Case cases[] = {
+        {"missing_dispersion.lens", true, 3.0f},
+        {"afocal_relay.lens", false, 2.0f},
+        {"window_clips_beam.lens", false, 10.0f},
+        {"singlet_n_bk7_f100.lens", false, 400.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        StartOn(FixturePath(c.fixture));
+        analysisPanel.visible = true;
+        viewer.colour = c.colour;
+        viewer.rayOrigin.y = c.originY;
+        for (const int page : {kField, kMtf}) {
+            SCOPED_TRACE(kAnalysisPages[page].name);
+            analysisPanel.page = page;
+            const Capture panel = CapturePanel();
+            ASSERT_FALSE(panel.overflowed);
+            for (const CapturedPrimitive& p : panel.items) {
+                for (const CapturedVertex& v : p.vertices) {
+                    for (const float value : {v.x, v.y, v.r, v.g, v.b, v.a}) {
+                        ASSERT_TRUE(std::isfinite(value));
+                    }
+                    EXPECT_GE(v.y, static_cast<float>(kBar));
+                    EXPECT_LE(v.y, static_cast<float>(viewer.windowHeight - kBar));
+                }
+            }
+            EXPECT_EQ(Title(panel).length, ExpectedTitle(page).size());
+            EXPECT_GE(PictureWords().size(), 1u);
+            if (page == kMtf) {
+                EXPECT_FALSE(LastPanelPages().mtf.colour);
+                if (LastPanelPages().mtf.valid) {
+                    EXPECT_TRUE(Says("sag solid, mer dashed"));
+                }
+            }
+        }
+    }
+    viewer.colour = false;
+}
+
 // After the first frames of each page, refined and coarse: frames of the field and MTF pages,
 // with colour off and on, through a drag, its end, the f-number keys and the MTF page's keys,
 // allocate nothing.
