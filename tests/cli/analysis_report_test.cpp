@@ -21,6 +21,7 @@
 #include "tests/support/held_prescription.h"
 #include "tests/support/process.h"
 #include "tests/support/reference_skew_aiming.h"
+#include "tests/support/report_run.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -58,23 +59,6 @@ const std::set<std::string> kAnalysisKeys = {
     "mtf",
     "throughFocus",
 };
-
-ProcessResult RunReport(std::vector<std::string> args) {
-    args.insert(args.begin(), KAVOPTIC_REPORT_EXE);
-    return RunProcess(args);
-}
-
-nlohmann::json ParseReport(const ProcessResult& run) {
-    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.out;
-    return report;
-}
-
-std::set<std::string> KeysOf(const nlohmann::json& object) {
-    std::set<std::string> keys;
-    for (const auto& item : object.items()) keys.insert(item.key());
-    return keys;
-}
 
 // A float or a double as the report writes it: its exact value (a float printed as the double
 // it converts to exactly, a double in JSON's shortest form that reads back the same), or null

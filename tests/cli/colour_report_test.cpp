@@ -18,26 +18,10 @@
 #include "lens/lens_system.h"
 #include "paraxial/lens_preparation.h"
 #include "tests/support/process.h"
+#include "tests/support/report_run.h"
 #include "tests/support/test_paths.h"
 
 namespace {
-
-ProcessResult RunReport(std::vector<std::string> args) {
-    args.insert(args.begin(), KAVOPTIC_REPORT_EXE);
-    return RunProcess(args);
-}
-
-nlohmann::json ParseReport(const ProcessResult& run) {
-    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.out;
-    return report;
-}
-
-std::set<std::string> KeysOf(const nlohmann::json& object) {
-    std::set<std::string> keys;
-    for (const auto& item : object.items()) keys.insert(item.key());
-    return keys;
-}
 
 // A float as the report writes it: its exact value, or null when it is not finite.
 void ExpectNumber(const nlohmann::json& object, const std::string& key, float expected) {

@@ -14,6 +14,7 @@
 #include "paraxial/lens_preparation.h"
 #include "tests/support/process.h"
 #include "tests/support/reference_optics.h"
+#include "tests/support/report_run.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -28,11 +29,6 @@ const std::vector<std::string> kKeys = {
 };
 
 constexpr int kViewerWindowHeight = 480;  // the viewer's start height sets the initial zoom
-
-ProcessResult RunReport(std::vector<std::string> args) {
-    args.insert(args.begin(), KAVOPTIC_REPORT_EXE);
-    return RunProcess(args);
-}
 
 // The lens readied as the viewer readies it at start-up.
 LensSystem Prepared(const std::string& path) {
@@ -71,20 +67,6 @@ void ExpectDescribes(const nlohmann::json& report, const LensSystem& lens, float
     ExpectNumber(report, "objectDistance", lens.objectDistance);
     ExpectNumber(report, "imageZ", lens.imageZ);
     ExpectNumber(report, "scale", scale);
-}
-
-std::set<std::string> KeysOf(const nlohmann::json& object) {
-    std::set<std::string> keys;
-    for (const auto& item : object.items()) keys.insert(item.key());
-    return keys;
-}
-
-// Parses standard output as one JSON object; fails the test otherwise.
-nlohmann::json ParseReport(const ProcessResult& run) {
-    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.out;
-    EXPECT_TRUE(report.is_object()) << run.out;
-    return report;
 }
 
 }  // namespace

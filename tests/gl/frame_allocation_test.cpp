@@ -24,6 +24,12 @@ struct LensCase {
     std::string path;
 };
 
+// Loads and readies the case's lens, from its text or from its file.
+bool LoadCase(const LensCase& c, std::string* failure) {
+    return c.contents.empty() ? LoadAndPrepareLens(c.path, failure)
+                              : LoadAndPrepareLensText(c.contents, failure);
+}
+
 }  // namespace
 
 // After one frame in each trace mode (the fan's path then holds the storage of the longest ray):
@@ -36,9 +42,7 @@ TEST(FrameAllocations, NoneForFramesAndEventsOnLensesOfAnyLength) {
     for (const LensCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string failure;
-        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
-                                       : LoadAndPrepareLensText(c.contents, &failure))
-            << failure;
+        ASSERT_TRUE(LoadCase(c, &failure)) << failure;
         viewer.traceMode = TraceMode::ThickLens;
         Display();
         viewer.traceMode = TraceMode::Precise;
@@ -82,9 +86,7 @@ TEST(FrameAllocations, NoneForFramesAndEventsWithColourOn) {
     for (const LensCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string failure;
-        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
-                                       : LoadAndPrepareLensText(c.contents, &failure))
-            << failure;
+        ASSERT_TRUE(LoadCase(c, &failure)) << failure;
         const int x = viewer.windowWidth / 2;
         const int y = viewer.windowHeight / 2;
         Keyboard('c', x, y);
@@ -127,9 +129,7 @@ TEST(FrameAllocations, NoneForFramesWithTheColourPanel) {
     for (const LensCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string failure;
-        ASSERT_TRUE(c.contents.empty() ? LoadAndPrepareLens(c.path, &failure)
-                                       : LoadAndPrepareLensText(c.contents, &failure))
-            << failure;
+        ASSERT_TRUE(LoadCase(c, &failure)) << failure;
         const int x = viewer.windowWidth / 2;
         const int y = viewer.windowHeight / 2;
         Keyboard('c', x, y);
