@@ -17,11 +17,6 @@ nlohmann::ordered_json Row(int row) {
 
 }  // namespace
 
-nlohmann::ordered_json JsonNumber(double value) {
-    if (!std::isfinite(value)) return nullptr;
-    return value;
-}
-
 nlohmann::ordered_json FanJson(const std::array<AnalysisRay, kAnalysisRays>& rays, bool hasFan) {
     nlohmann::ordered_json fan = nlohmann::ordered_json::array();
     if (!hasFan) return fan;

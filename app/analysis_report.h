@@ -5,10 +5,7 @@
 
 #include "analysis/analysis_pages.h"
 #include "analysis/image_analysis.h"
-
-// A float or double as a JSON number, exactly as stored; null when it is infinite or not a
-// number.
-nlohmann::ordered_json JsonNumber(double value);
+#include "app/json_number.h"
 
 // An analysis fan, per ray top of the pupil first: "pupil", "filmHeightMm" (null when blocked),
 // "blockedBy" (the file row, null when it passed); an empty array when there is no fan.
