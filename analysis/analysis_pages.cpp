@@ -89,11 +89,14 @@ bool UpdatePage(int page, const PageRequest& request, AnalysisPages& pages) {
     if (page < 0 || page >= kAnalysisPageCount || request.lens == nullptr) return false;
     pages.rowsNow.Assign(*request.lens, LightTravel::FromObjectSide);
     PageInputs& inputs = pages.computedFor[page];
+    const AnalysisPage& shown = kAnalysisPages[page];
     PageRequest r = request;
-    r.dragging = request.dragging && kAnalysisPages[page].coarseWhileDragging;
+    r.dragging = request.dragging && shown.coarseWhileDragging;
+    if (!shown.readsColour) r.colour = nullptr;
+    if (!shown.readsMtfLpmm) r.mtfLpmm = PageRequest{}.mtfLpmm;
     // A coarse result stands while the drag goes on and nothing changes; a full one always.
     if (inputs.Match(r, pages.rowsNow) && (r.dragging || !inputs.coarse)) return false;
-    kAnalysisPages[page].compute(r, pages);
+    shown.compute(r, pages);
     inputs.Take(r, pages.rowsNow);
     return true;
 }

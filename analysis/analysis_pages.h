@@ -107,10 +107,16 @@ struct AnalysisPages {
 // result in `pages` from the request and never changes the lens. A page whose full computation
 // takes longer than a frame samples coarsely while the user drags (coarseWhileDragging: it reads
 // PageRequest::dragging) and is computed again in full on the first frame after.
+//
+// A page that does not read colour (readsColour) or the MTF's frequencies (readsMtfLpmm) is
+// computed as if they were off or at their defaults, so that changing them leaves its result
+// standing.
 struct AnalysisPage {
     const char* name;
     void (*compute)(const PageRequest& request, AnalysisPages& pages);
     bool coarseWhileDragging = false;
+    bool readsColour = false;
+    bool readsMtfLpmm = false;
 };
 
 // The computations of the bundled pages.
@@ -121,11 +127,12 @@ void ComputeFieldPage(const PageRequest& request, AnalysisPages& pages);
 void ComputeMtfPage(const PageRequest& request, AnalysisPages& pages);
 
 constexpr std::array<AnalysisPage, kAnalysisPageCount> kAnalysisPages = {{
-    {"ray aberration", ComputeRayAberrationPage, false},
-    {"spot diagram", ComputeSpotDiagramPage, false},
-    {"beam at the stop", ComputeBeamPage, false},
-    {"across the frame", ComputeFieldPage, true},
-    {"MTF chart", ComputeMtfPage, true},
+    // name, computation, coarse while dragging, reads colour, reads the MTF's frequencies
+    {"ray aberration", ComputeRayAberrationPage, false, true, false},
+    {"spot diagram", ComputeSpotDiagramPage, false, true, false},
+    {"beam at the stop", ComputeBeamPage, false, false, false},
+    {"across the frame", ComputeFieldPage, true, false, false},
+    {"MTF chart", ComputeMtfPage, true, true, true},
 }};
 
 // Brings the result of page `page` (0 to kAnalysisPageCount − 1) up to date with the request:
