@@ -19,6 +19,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/panel_capture.h"
 #include "tests/support/test_paths.h"
 #include "view/analysis_page_drawing.h"
 #include "view/analysis_panel_text.h"
@@ -31,25 +32,6 @@ constexpr int kTab = 9;
 void StartOn(const std::string& path) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(path, &failure)) << failure;
-}
-
-std::uint32_t Rgb(const float c[3]) {
-    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255.0f)); };
-    return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
-}
-
-// The panel alone, as the end of a frame draws it.
-Capture CapturePanel() {
-    return CaptureDrawing([] { DrawAnalysisPanel(); });
-}
-
-// The panel's top line of text: its title.
-CapturedText Title(const Capture& frame) {
-    CapturedText top;
-    for (const CapturedText& t : TextRuns(frame)) {
-        if (t.length > 0 && (top.length == 0 || t.y > top.y)) top = t;
-    }
-    return top;
 }
 
 std::size_t TitleLength(int page) {
@@ -273,16 +255,7 @@ TEST(AnalysisPages, ThePanelsAreaIsTheBackingOfThePageShown) {
         SCOPED_TRACE(kAnalysisPages[page].name);
         analysisPanel.page = page;
         const Capture panel = CapturePanel();
-        float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
-        for (const CapturedPrimitive& p : panel.Polygons()) {
-            if (!p.vertices[0].HasColor(0.01f, 0.01f, 0.03f)) continue;
-            for (const CapturedVertex& v : p.vertices) {
-                left = std::min(left, v.x);
-                right = std::max(right, v.x);
-                low = std::min(low, v.y);
-                high = std::max(high, v.y);
-            }
-        }
+        const auto [left, right, low, high] = PanelBacking(panel);
         ASSERT_LT(left, right) << "no backing drawn";
         const PixelArea area = AnalysisPanelArea(viewer.windowWidth, viewer.windowHeight);
         EXPECT_EQ(area.x0, static_cast<int>(std::lround(left)));

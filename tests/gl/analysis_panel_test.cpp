@@ -18,6 +18,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/panel_capture.h"
 #include "tests/support/test_paths.h"
 #include "view/analysis_panel_text.h"
 
@@ -55,20 +56,6 @@ bool SameVertex(const CapturedVertex& a, const CapturedVertex& b) {
         }
     }
     return ::testing::AssertionSuccess();
-}
-
-// The panel alone, as the end of a frame draws it (the frame's cardinal points in place).
-Capture CapturePanel() {
-    return CaptureDrawing([] { DrawAnalysisPanel(); });
-}
-
-// The panel's top line of text: its title.
-CapturedText Title(const Capture& panel) {
-    CapturedText top;
-    for (const CapturedText& t : TextRuns(panel)) {
-        if (t.length > 0 && (top.length == 0 || t.y > top.y)) top = t;
-    }
-    return top;
 }
 
 bool AllFinite(const Capture& capture) {

@@ -18,6 +18,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/panel_capture.h"
 #include "tests/support/test_paths.h"
 #include "view/analysis_panel_text.h"
 #include "view/colour_panel_text.h"
@@ -32,10 +33,6 @@ constexpr float kCurve[] = {1.0f, 0.6f, 0.2f};
 // edge (their scales' labels stand left of it).
 constexpr float kTextLeft = 8.0f + 6.0f;
 constexpr float kBoxLeft = kTextLeft + 7.0f * 9.0f;
-
-Capture CapturePanel() {
-    return CaptureDrawing([] { DrawAnalysisPanel(); });
-}
 
 // The bundled lens with the panel shown and colour on (c, then a, as a user types them).
 void ColourPanelOnBundledLens() {

@@ -21,6 +21,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/panel_capture.h"
 #include "tests/support/allocations.h"
 #include "tests/support/reference_field.h"
 #include "tests/support/test_paths.h"
@@ -38,24 +39,6 @@ constexpr int kMtf = static_cast<int>(AnalysisPageId::Mtf);
 void StartOn(const std::string& path) {
     std::string failure;
     ASSERT_TRUE(LoadAndPrepareLens(path, &failure)) << failure;
-}
-
-Capture CapturePanel() {
-    return CaptureDrawing([] { DrawAnalysisPanel(); });
-}
-
-std::uint32_t Rgb(const float c[3]) {
-    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255.0f)); };
-    return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
-}
-
-// The panel's top line of text: its title.
-CapturedText Title(const Capture& panel) {
-    CapturedText top;
-    for (const CapturedText& t : TextRuns(panel)) {
-        if (t.length > 0 && (top.length == 0 || t.y > top.y)) top = t;
-    }
-    return top;
 }
 
 std::string ExpectedTitle(int page) {

@@ -14,6 +14,7 @@
 #include "app/input.h"
 #include "app/viewer_state.h"
 #include "tests/gl/gl_capture.h"
+#include "tests/gl/panel_capture.h"
 #include "tests/support/reference_framing.h"
 #include "tests/support/test_paths.h"
 
@@ -87,16 +88,7 @@ TEST_P(FrameKeyWithThePanel, FramesTheLensInThePartThePanelLeavesFree) {
     // The panel's backing, as drawn: window pixels from the bottom left.
     const Capture capture = CaptureDisplay();
     ASSERT_FALSE(capture.overflowed);
-    float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
-    for (const CapturedPrimitive& p : capture.Polygons()) {
-        if (!p.vertices[0].HasColor(0.01f, 0.01f, 0.03f)) continue;
-        for (const CapturedVertex& v : p.vertices) {
-            left = std::min(left, v.x);
-            right = std::max(right, v.x);
-            low = std::min(low, v.y);
-            high = std::max(high, v.y);
-        }
-    }
+    const auto [left, right, low, high] = PanelBacking(capture);
     ASSERT_LT(left, right) << "no panel drawn";
     // Its lines of 15 pixels, three paddings of 6, and the plot's 120 and its labels' row.
     EXPECT_GE(high - low, c.leastTextLines * 15 + 18 + 135);
